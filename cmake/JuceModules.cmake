@@ -1,0 +1,48 @@
+# Every JUCE module is compiled exactly once, into varenne_juce_modules, which the plug-in,
+# the tests, the benchmarks and the command-line tool all link. The module targets are
+# linked PRIVATE so their sources do not travel to consumers; their include paths and
+# configuration flags are re-exported instead.
+add_library(varenne_juce_modules STATIC)
+
+target_link_libraries(varenne_juce_modules
+    PRIVATE
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_core
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_graphics
+        juce::juce_gui_basics
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+target_compile_definitions(varenne_juce_modules
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # VST3 hosting is compiled in for the in-process host tests; the plug-in's own
+        # wrapper then includes the SDK headers only, as JUCE arranges.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+    INTERFACE
+        $<TARGET_PROPERTY:varenne_juce_modules,COMPILE_DEFINITIONS>
+        # The plug-in's own targets get this flag from JUCE's plug-in definitions.
+        $<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:NAME>,VarenneProbe;VarenneProbe_VST3>>:JUCE_STANDALONE_APPLICATION=0>)
+
+# Kept out of COMPILE_DEFINITIONS so that the line above does not export it twice.
+target_compile_options(varenne_juce_modules PRIVATE -DJUCE_STANDALONE_APPLICATION=0)
+
+target_include_directories(varenne_juce_modules
+    INTERFACE $<TARGET_PROPERTY:varenne_juce_modules,INCLUDE_DIRECTORIES>)
+
+set_target_properties(varenne_juce_modules PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

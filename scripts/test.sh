@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Does all set-up, builds everything and runs every test: the release build's test suite,
+# the capture ring under ThreadSanitizer, the estimation library under AddressSanitizer and
+# UBSan, and the fuzz targets for a bounded time.
+# SPDX-License-Identifier: GPL-3.0-or-later
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+varenne_setup all
+
+echo "== capture ring under ThreadSanitizer"
+tsan="$VARENNE_ROOT/build-tsan"
+cmake -S "$VARENNE_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
+    -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=thread >/dev/null
+ninja -C "$tsan" -j"$(nproc)" test_capture_ring
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture_ring"
+
+if [ -f "$VARENNE_ROOT/tests/estimation/CMakeLists.txt" ]; then
+    echo "== estimation library under AddressSanitizer and UBSan"
+    asan="$VARENNE_ROOT/build-asan"
+    cmake -S "$VARENNE_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
+        -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=address >/dev/null
+    ninja -C "$asan" -j"$(nproc)"
+    ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
+fi
+
+if [ -f "$VARENNE_ROOT/scripts/run-fuzzers.sh" ]; then
+    echo "== fuzzing"
+    bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$VARENNE_ROOT/build-fuzz" 20
+fi
+
+# Last, so that the run ends with ctest's summary.
+echo "== test suite"
+ctest --test-dir "$VARENNE_BUILD" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loads the built VST3 module through JUCE's own VST3 hosting, as a DAW would.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#ifndef VARENNE_VST3_BUNDLE
+#error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
+#endif
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::PluginDescription findDescription()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, VARENNE_VST3_BUNDLE);
+    if (found.size() != 1)
+        ADD_FAILURE() << "expected one plug-in in " << VARENNE_VST3_BUNDLE << ", found " << found.size();
+    return found.isEmpty() ? juce::PluginDescription {} : *found.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance()
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(findDescription(), 48000.0, 512, error);
+    EXPECT_NE(instance, nullptr) << error;
+    return instance;
+}
+
+juce::AudioProcessor::BusesLayout layoutOf(const Set& main, const Set& sidechain)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(main);
+    layout.inputBuses.add(sidechain);
+    layout.outputBuses.add(main);
+    return layout;
+}
+} // namespace
+
+TEST(PluginInHost, ReportsItsIdentity)
+{
+    const auto description = findDescription();
+    EXPECT_EQ(description.name, "Varenne Probe");
+    EXPECT_EQ(description.manufacturerName, "Quenmark");
+    EXPECT_EQ(description.version, "0.1.0");
+    EXPECT_EQ(description.pluginFormatName, "VST3");
+    EXPECT_TRUE(description.category.contains("Fx")) << description.category;
+    EXPECT_FALSE(description.isInstrument);
+
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getName(), "Varenne Probe");
+    EXPECT_EQ(instance->getBusCount(true), 2);
+    EXPECT_EQ(instance->getBusCount(false), 1);
+    EXPECT_EQ(instance->getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(instance->getBus(true, 1)->getName(), "Sidechain");
+    EXPECT_EQ(instance->getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+}
+
+TEST(PluginInHost, AcceptsAndRefusesLayoutsAsAHostNegotiatesThem)
+{
+    struct Case
+    {
+        Set main, sidechain;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::disabled(), true },
+        { Set::stereo(), Set::mono(), false },
+    };
+    for (const auto& c : cases)
+    {
+        auto instance = createInstance();
+        ASSERT_NE(instance, nullptr);
+        const auto wanted = layoutOf(c.main, c.sidechain);
+        const bool applied = instance->setBusesLayout(wanted) && instance->getBusesLayout() == wanted;
+        EXPECT_EQ(applied, c.accepted) << c.main.getDescription() << " + " << c.sidechain.getDescription();
+    }
+}
+
+TEST(PluginInHost, ExposesTheSevenParameters)
+{
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    const juce::StringArray expected { "Scale X",   "Scale Y",           "Latency X",     "Latency Y",
+                                       "Smoothing", "Capture Algorithm", "Capture Length" };
+    const auto& params = instance->getParameters();
+    ASSERT_GE(params.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(params[i]->getName(100), expected[i]);
+        EXPECT_TRUE(params[i]->isAutomatable()) << expected[i];
+    }
+    // Beyond the seven only the bypass switch the VST3 wrapper adds on its own.
+    for (int i = expected.size(); i < params.size(); ++i)
+        EXPECT_EQ(params[i]->getName(100), "Bypass");
+
+    EXPECT_EQ(params[4]->getText(params[4]->getDefaultValue(), 100), "50");
+    EXPECT_EQ(params[5]->getText(params[5]->getDefaultValue(), 100), "Mean");
+    EXPECT_EQ(params[6]->getText(params[6]->getDefaultValue(), 100), "64k");
+}
+
+TEST(PluginInHost, PassesMainInputThroughWhileASidechainSignalRuns)
+{
+    for (const bool useDouble : { false, true })
+    {
+        auto instance = createInstance();
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(instance->setBusesLayout(layoutOf(Set::stereo(), Set::stereo())));
+        if (useDouble)
+        {
+            ASSERT_TRUE(instance->supportsDoublePrecisionProcessing());
+            instance->setProcessingPrecision(juce::AudioProcessor::doublePrecision);
+        }
+        instance->prepareToPlay(48000.0, 256);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> floats(4, 256);
+            for (int i = 0; i < 256; ++i)
+            {
+                const double t = (block * 256 + i) / 48000.0;
+                floats.setSample(0, i, static_cast<float>(std::tanh(2.0 * std::sin(6.283 * 441.0 * t))));
+                floats.setSample(1, i, static_cast<float>(0.5 * std::cos(6.283 * 97.0 * t)));
+                floats.setSample(2, i, static_cast<float>(std::sin(6.283 * 441.0 * t)));
+                floats.setSample(3, i, -0.25f);
+            }
+            const auto original = floats;
+            if (useDouble)
+            {
+                juce::AudioBuffer<double> doubles;
+                doubles.makeCopyOf(floats);
+                instance->processBlock(doubles, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ(doubles.getSample(c, i), static_cast<double>(original.getSample(c, i)));
+            }
+            else
+            {
+                instance->processBlock(floats, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ(floats.getSample(c, i), original.getSample(c, i));
+            }
+        }
+        instance->releaseResources();
+    }
+}
+
+TEST(PluginInHost, StateRoundTripsIntoASecondInstance)
+{
+    auto first = createInstance();
+    ASSERT_NE(first, nullptr);
+    const auto& params = first->getParameters();
+    params[0]->setValueNotifyingHost(0.75f);  // Scale X
+    params[3]->setValueNotifyingHost(0.25f);  // Latency Y
+    params[4]->setValueNotifyingHost(0.0f);   // Smoothing 1
+    params[6]->setValueNotifyingHost(1.0f);   // "128k"
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto second = createInstance();
+    ASSERT_NE(second, nullptr);
+    second->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FLOAT_EQ(second->getParameters()[i]->getValue(), params[i]->getValue()) << params[i]->getName(100);
+    EXPECT_EQ(second->getParameters()[6]->getCurrentValueAsText(), "128k");
+    EXPECT_EQ(second->getParameters()[4]->getCurrentValueAsText(), "1");
+}
+
+TEST(PluginInHost, SurvivesRepeatedCreationAndDestruction)
+{
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        auto instance = createInstance();
+        ASSERT_NE(instance, nullptr) << "cycle " << cycle;
+        instance->prepareToPlay(44100.0, 64);
+        juce::AudioBuffer<float> buffer(4, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock(buffer, midi);
+        instance->releaseResources();
+    }
+}
