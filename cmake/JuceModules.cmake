@@ -4,6 +4,11 @@
 # configuration flags are re-exported instead.
 add_library(varenne_juce_modules STATIC)
 
+# Debian's JUCE uses the system image libraries; they must follow this static library on
+# every link line.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
 target_link_libraries(varenne_juce_modules
     PRIVATE
         juce::juce_audio_formats
@@ -14,6 +19,8 @@ target_link_libraries(varenne_juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
     PUBLIC
+        PNG::PNG
+        JPEG::JPEG
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

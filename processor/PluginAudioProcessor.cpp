@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/PluginAudioProcessor.h"
 
+#include "estimation/TableSmoothing.h"
+#include "estimation/TransferEstimator.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
+#include "presets/PresetFolders.h"
+#include "presets/ValueTreeStreamGuard.h"
+#include "processor/CaptureAlignment.h"
 #include "processor/PluginParameters.h"
+
+#include <system_error>
 
 namespace
 {
@@ -47,9 +56,151 @@ PluginAudioProcessor::PluginAudioProcessor()
       valueTreeState(*this, &undoManager, "PARAMETERS", createParameterLayout()),
       transferFunction(transferTableSize, -1.0, 1.0)
 {
+    const auto folders = getPresetFolders();
+    presetLibrary = std::make_unique<PresetLibrary>(
+        folders.sharedFolder, folders.userFolder, "tfunc",
+        [this](juce::MemoryBlock& block) { createPresetData(block); },
+        [this](const void* data, int size, const juce::File&) { restoreTransferFunction(data, size); },
+        [] { return juce::String(); });
 }
 
-PluginAudioProcessor::~PluginAudioProcessor() = default;
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    // A result still queued for the message thread sees the flag and discards itself.
+    aliveFlag->store(false);
+    if (refitThread.joinable())
+        refitThread.join();
+}
+
+bool PluginAudioProcessor::isCaptureComplete() const
+{
+    const int index = choiceIndexFromRaw(valueTreeState.getRawParameterValue(ParameterIds::captureLength)->load(),
+                                         static_cast<int>(captureLengthSamples.size()));
+    return captureBuffer.totalWritten.load() >= captureLengthSamples[static_cast<size_t>(index)];
+}
+
+void PluginAudioProcessor::captureAndRefit()
+{
+    const auto capacity = static_cast<size_t>(captureBuffer.getCapacity());
+    captureX.resize(capacity);
+    captureY.resize(capacity);
+    captureBuffer.readLatest(captureX.data(), captureY.data(), captureBuffer.getCapacity());
+    refitTransferFunction();
+}
+
+void PluginAudioProcessor::refitTransferFunction()
+{
+    if (captureX.empty())
+        return;
+
+    if (refitInProgress.load())
+    {
+        refitPending = true;
+        return;
+    }
+
+    const auto raw = [this](const char* id) { return valueTreeState.getRawParameterValue(id)->load(); };
+    const int lengthIndex = choiceIndexFromRaw(raw(ParameterIds::captureLength),
+                                               static_cast<int>(captureLengthSamples.size()));
+    auto aligned = alignCapture(captureX, captureY, captureLengthSamples[static_cast<size_t>(lengthIndex)],
+                                static_cast<double>(raw(ParameterIds::latencyX)),
+                                static_cast<double>(raw(ParameterIds::latencyY)));
+    if (!aligned)
+        return;
+
+    const int smoothing = static_cast<int>(raw(ParameterIds::smoothing));
+    const auto method = choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), 2) == 0 ? EstimationMethod::Odr
+                                                                                        : EstimationMethod::Mean;
+
+    // The previous worker has posted its result already and is only returning.
+    if (refitThread.joinable())
+        refitThread.join();
+
+    refitInProgress.exchange(true);
+    refitPending = false;
+
+    try
+    {
+        refitThread = std::thread(
+            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), smoothing, method] {
+                auto result = std::make_shared<TransferEstimate>(estimateTransferFunction(x, y, smoothing, method));
+                juce::MessageManager::callAsync([this, alive, result] {
+                    if (alive->load())
+                        applyRefitResult(*result);
+                });
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // The system would not start a thread: no refit, nothing else changes.
+        refitInProgress.exchange(false);
+    }
+}
+
+void PluginAudioProcessor::applyRefitResult(TransferEstimate& result)
+{
+    refitInProgress.exchange(false);
+
+    if (result.valid)
+    {
+        fittedBins = std::move(result.table);
+        hasFittedBins = true;
+        writeSmoothedBinsToTransferFunction(result.smoothedTable);
+    }
+
+    if (refitPending)
+    {
+        refitPending = false;
+        refitTransferFunction();
+    }
+}
+
+void PluginAudioProcessor::writeSmoothedBinsToTransferFunction(const std::vector<double>& bins)
+{
+    const int count = juce::jmin(transferTableSize, transferFunction.getSize(), static_cast<int>(bins.size()));
+    for (int i = 0; i < count; ++i)
+        transferFunction.setValue(i, bins[static_cast<size_t>(i)]);
+    notifyTransferFunctionChanged();
+}
+
+void PluginAudioProcessor::notifyTransferFunctionChanged()
+{
+    // The handler runs later, after the whole table is written; it reads the table itself.
+    if (onTransferFunctionChanged)
+        juce::MessageManager::callAsync(onTransferFunctionChanged);
+}
+
+void PluginAudioProcessor::createPresetData(juce::MemoryBlock& destData)
+{
+    destData.reset();
+    std::vector<double> values(static_cast<size_t>(transferTableSize));
+    for (int i = 0; i < transferTableSize; ++i)
+        values[static_cast<size_t>(i)] = transferFunction.getValue(i);
+
+    auto encoded = encodePreset(values, loadArtistName());
+    if (encoded.success)
+        destData = std::move(encoded.fileData);
+}
+
+void PluginAudioProcessor::restoreTransferFunction(const void* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return;
+
+    const auto tree = readValueTreeSafely(data, static_cast<size_t>(size));
+    if (!tree.isValid() || !tree.hasType("Preset") || readPresetFormatVersion(tree) != 3)
+        return;
+
+    const auto decoded = decodePreset(tree);
+    if (!decoded.success)
+        return;
+
+    const int count = juce::jmin(transferTableSize, transferFunction.getSize(),
+                                 static_cast<int>(decoded.decodedTable.size()));
+    for (int i = 0; i < count; ++i)
+        transferFunction.setValue(i, decoded.decodedTable[static_cast<size_t>(i)]);
+    notifyTransferFunctionChanged();
+}
 
 const juce::String PluginAudioProcessor::getName() const
 {
@@ -208,7 +359,12 @@ void PluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void PluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto tree = juce::ValueTree::readFromData(data, static_cast<size_t>(juce::jmax(sizeInBytes, 0)));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // Host state is untrusted bytes: the guard refuses streams whose counts or sizes do not
+    // fit the data before JUCE would allocate for them.
+    const auto tree = readValueTreeSafely(data, static_cast<size_t>(sizeInBytes));
     if (tree.isValid())
         valueTreeState.replaceState(tree);
 }

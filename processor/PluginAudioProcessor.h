@@ -3,6 +3,7 @@
 
 #include "processor/CaptureRingBuffer.h"
 #include "processor/TransferFunctionTable.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,8 +13,13 @@
 #include <thread>
 #include <vector>
 
+struct TransferEstimate;
+
 // The plug-in: passes its main input through untouched, captures (sidechain, main) sample
 // pairs for the measurement, and owns the transfer curve the editor shows and exports.
+//
+// Threads: processBlock runs on the audio thread; everything else on the message thread,
+// except the one refit worker, which shares only the liveness flag with the processor.
 class PluginAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -46,6 +52,22 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // True once the ring holds at least the selected "Capture Length" of pairs.
+    bool isCaptureComplete() const;
+
+    // Snapshots the whole ring, then refits from the snapshot.
+    void captureAndRefit();
+
+    // Estimates the curve from the snapshot on a worker thread; a request made while one
+    // runs is queued as a single re-run. Does nothing before the first capture.
+    void refitTransferFunction();
+
+    // The current table as a preset file image (empty on failure).
+    void createPresetData(juce::MemoryBlock& destData);
+
+    // Loads the table of a preset file image; anything that is not a valid preset is ignored.
+    void restoreTransferFunction(const void* data, int size);
+
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
     CaptureRingBuffer captureBuffer;
@@ -57,10 +79,30 @@ public:
     // True when the last block delivered a usable sidechain channel.
     std::atomic<bool> sidechainConnected { false };
 
+    // Unsmoothed bins of the last successful refit, kept for re-smoothing.
+    std::vector<double> fittedBins;
+    bool hasFittedBins = false;
+
+    std::unique_ptr<PresetLibrary> presetLibrary;
+
 private:
+    friend class PluginProcessorEditor;
+    friend struct PluginAudioProcessorProbe; // tests look at the refit state
+
+    // Copies the first 16384 bins into the table and posts the change notification.
+    void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
+    void notifyTransferFunctionChanged();
+    void applyRefitResult(TransferEstimate& result);
     void growDoubleBuffer(int numChannels, int numSamples);
 
     juce::AudioBuffer<double> doublePrecisionBuffer;
+
+    std::vector<double> captureX;
+    std::vector<double> captureY;
+    std::thread refitThread;
+    std::atomic<bool> refitInProgress { false };
+    bool refitPending = false;
+    std::shared_ptr<std::atomic<bool>> aliveFlag = std::make_shared<std::atomic<bool>>(true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginAudioProcessor)
 };

@@ -12,8 +12,8 @@ echo "== capture ring under ThreadSanitizer"
 tsan="$VARENNE_ROOT/build-tsan"
 cmake -S "$VARENNE_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
     -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=thread >/dev/null
-ninja -C "$tsan" -j"$(nproc)" test_capture_ring
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture_ring"
+ninja -C "$tsan" -j"$(nproc)" test_capture
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture" --gtest_filter="CaptureRingBuffer.*"
 
 if [ -f "$VARENNE_ROOT/tests/estimation/CMakeLists.txt" ]; then
     echo "== estimation library under AddressSanitizer and UBSan"

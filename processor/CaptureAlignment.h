@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// The pairs a refit estimates from: the newest `length` pairs of a snapshot, with X delayed by
+// latencyX samples and Y by latencyY samples against a common time base. Fractional delays
+// are realised by Catmull-Rom interpolation; the two pairs at each end that interpolation
+// cannot reach are dropped.
+struct AlignedCapture
+{
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+// Nothing when the latencies leave no pair of the `length` newest (or the snapshot is empty).
+std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
+                            const std::vector<double>& snapshotY,
+                            int length,
+                            double latencyX,
+                            double latencyY);
+
+// Moves v by a fraction f of a sample (in place): each interior entry i (2 <= i <= n - 3)
+// becomes the Catmull-Rom value at i + f; the two entries at each end keep their values.
+void applyFractionalShift(std::vector<double>& v, double f);
