@@ -1,0 +1,281 @@
+#include "estimation/SweepAveraging.h"
+
+#include "estimation/DoubleDouble.h"
+#include "estimation/TransferGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace
+{
+constexpr double kStepThreshold = 1e-4;
+constexpr double kFlatSegment = 1e-12;
+constexpr double kEndpointTolerance = 1e-10;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int stepDirection(double from, double to)
+{
+    const double step = to - from;
+    if (step > kStepThreshold)
+        return 1;
+    if (step < -kStepThreshold)
+        return -1;
+    return 0;
+}
+
+Sweep makeSweep(const std::vector<double>& x, std::size_t first, std::size_t last, int direction)
+{
+    const auto [lowest, highest] = std::minmax_element(x.begin() + static_cast<std::ptrdiff_t>(first),
+                                                       x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    return {first, last, direction > 0, *lowest, *highest};
+}
+
+// Smallest grid index whose input satisfies `isPast` (a monotone predicate), or the table size.
+// The estimate from the grid formula is corrected against the exact grid inputs.
+template <typename Predicate>
+std::size_t firstGridIndexWhere(double value, Predicate isPast)
+{
+    if (std::isnan(value))
+        return kTransferTableSize;
+    constexpr auto last = static_cast<double>(kTransferTableSize - 1);
+    const double estimate = std::clamp(std::ceil((value + 1.0) * 0.5 * last), 0.0, last + 1.0);
+    auto index = static_cast<std::size_t>(estimate);
+    while (index > 0 && isPast(transferGridInput(index - 1)))
+        --index;
+    while (index < kTransferTableSize && !isPast(transferGridInput(index)))
+        ++index;
+    return index;
+}
+
+std::size_t firstGridIndexAtLeast(double value)
+{
+    return firstGridIndexWhere(value, [value](double g) { return g >= value; });
+}
+
+std::size_t firstGridIndexAbove(double value)
+{
+    return firstGridIndexWhere(value, [value](double g) { return g > value; });
+}
+
+bool isUsable(const Sweep& sweep, const std::vector<double>& x, const std::vector<double>& y)
+{
+    return sweep.first < sweep.last && sweep.last < x.size() && sweep.last < y.size();
+}
+
+// Within a sweep the earlier segments together cover exactly [running minimum, running maximum]
+// of x, so the first segment containing a grid point is the one that first extends that
+// interval past it. Calls visit(segmentStart, beginIndex, endIndex) for the grid range each
+// segment newly covers, in sample order; every covered grid point is visited once.
+template <typename Visitor>
+void forEachNewlyCoveredRange(const Sweep& sweep, const std::vector<double>& x, Visitor visit)
+{
+    const auto first = static_cast<std::size_t>(sweep.first);
+    double low = std::min(x[first], x[first + 1]);
+    double high = std::max(x[first], x[first + 1]);
+    visit(first, firstGridIndexAtLeast(low), firstGridIndexAbove(high));
+
+    for (auto k = first + 1; k < sweep.last; ++k)
+    {
+        const double next = x[k + 1];
+        if (next > high)
+        {
+            visit(k, firstGridIndexAbove(high), firstGridIndexAbove(next));
+            high = next;
+        }
+        else if (next < low)
+        {
+            visit(k, firstGridIndexAtLeast(next), firstGridIndexAtLeast(low));
+            low = next;
+        }
+    }
+}
+
+double interpolateSegment(const std::vector<double>& x, const std::vector<double>& y, std::size_t k, double at)
+{
+    const double dx = x[k + 1] - x[k];
+    if (std::abs(dx) >= kFlatSegment)
+        return y[k] + (at - x[k]) / dx * (y[k + 1] - y[k]);
+    return y[k];
+}
+
+double combineBranches(double riseSum, double riseCount, double fallSum, double fallCount)
+{
+    if (riseCount == 0.0 && fallCount == 0.0)
+        return kNaN;
+    if (riseCount == 0.0)
+        return fallSum / fallCount;
+    if (fallCount == 0.0)
+        return riseSum / riseCount;
+    return (fallSum / fallCount + riseSum / riseCount) * 0.5;
+}
+
+// Per-branch difference arrays: each segment adds constant + slope * x over a grid range.
+struct BranchAccumulator
+{
+    std::vector<long long> countSteps = std::vector<long long>(kTransferTableSize + 1, 0);
+    std::vector<DoubleDouble> constantSteps = std::vector<DoubleDouble>(kTransferTableSize + 1);
+    std::vector<DoubleDouble> slopeSteps = std::vector<DoubleDouble>(kTransferTableSize + 1);
+
+    void addLinearPiece(std::size_t begin, std::size_t end, const DoubleDouble& constant, double slope)
+    {
+        countSteps[begin] += 1;
+        countSteps[end] -= 1;
+        constantSteps[begin] += constant;
+        constantSteps[end] -= constant;
+        slopeSteps[begin] += DoubleDouble{slope, 0.0};
+        slopeSteps[end] -= DoubleDouble{slope, 0.0};
+    }
+};
+
+struct BranchTotals
+{
+    double sum = 0.0;
+    double count = 0.0;
+};
+
+// Walks the difference arrays once, handing each grid point's summed values and count to `use`.
+template <typename Consumer>
+void forEachGridTotal(const BranchAccumulator& branch, Consumer use)
+{
+    long long count = 0;
+    DoubleDouble constant;
+    DoubleDouble slope;
+    for (std::size_t i = 0; i < kTransferTableSize; ++i)
+    {
+        count += branch.countSteps[i];
+        constant += branch.constantSteps[i];
+        slope += branch.slopeSteps[i];
+        BranchTotals totals;
+        if (count > 0)
+        {
+            DoubleDouble sum = constant;
+            sum += slope.timesDouble(transferGridInput(i));
+            totals = {sum.value(), static_cast<double>(count)};
+        }
+        use(i, totals);
+    }
+}
+} // namespace
+
+std::vector<Sweep> findSweeps(const std::vector<double>& x)
+{
+    std::vector<Sweep> sweeps;
+    if (x.size() < 2)
+        return sweeps;
+
+    int direction = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < x.size(); ++i)
+    {
+        const int step = stepDirection(x[i], x[i + 1]);
+        if (step == 0 || step == direction)
+            continue;
+        if (direction != 0)
+        {
+            sweeps.push_back(makeSweep(x, start, i, direction));
+            start = i;
+        }
+        direction = step;
+    }
+    if (direction != 0)
+        sweeps.push_back(makeSweep(x, start, x.size() - 1, direction));
+    return sweeps;
+}
+
+std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<double>& x, const std::vector<double>& y)
+{
+    std::vector<double> curve(kTransferTableSize, kNaN);
+    if (!isUsable(sweep, x, y))
+        return curve;
+
+    forEachNewlyCoveredRange(sweep, x, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            curve[i] = interpolateSegment(x, y, k, transferGridInput(i));
+    });
+
+    const auto first = static_cast<std::size_t>(sweep.first);
+    const auto last = static_cast<std::size_t>(sweep.last);
+    for (std::size_t i = 0; i < kTransferTableSize; ++i)
+    {
+        const double g = transferGridInput(i);
+        if (!(sweep.minX <= g && g <= sweep.maxX))
+            curve[i] = kNaN;
+        else if (std::isnan(curve[i]))
+        {
+            // Only reachable when minX/maxX reach beyond the samples themselves.
+            if (std::abs(g - x[first]) < kEndpointTolerance)
+                curve[i] = y[first];
+            else if (std::abs(g - x[last]) < kEndpointTolerance)
+                curve[i] = y[last];
+        }
+    }
+    return curve;
+}
+
+std::vector<double> combineSweeps(const std::vector<Sweep>& sweeps, const std::vector<std::vector<double>>& curves)
+{
+    std::vector<double> combined(kTransferTableSize, kNaN);
+    const std::size_t usable = std::min(sweeps.size(), curves.size());
+    for (std::size_t i = 0; i < kTransferTableSize; ++i)
+    {
+        double riseSum = 0.0, riseCount = 0.0, fallSum = 0.0, fallCount = 0.0;
+        for (std::size_t s = 0; s < usable; ++s)
+        {
+            if (i >= curves[s].size() || std::isnan(curves[s][i]))
+                continue;
+            if (sweeps[s].rising)
+            {
+                riseSum += curves[s][i];
+                riseCount += 1.0;
+            }
+            else
+            {
+                fallSum += curves[s][i];
+                fallCount += 1.0;
+            }
+        }
+        combined[i] = combineBranches(riseSum, riseCount, fallSum, fallCount);
+    }
+    return combined;
+}
+
+std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const std::vector<double>& x,
+                                        const std::vector<double>& y)
+{
+    BranchAccumulator rising;
+    BranchAccumulator falling;
+    for (const Sweep& sweep : sweeps)
+    {
+        if (!isUsable(sweep, x, y))
+            continue;
+        BranchAccumulator& branch = sweep.rising ? rising : falling;
+        forEachNewlyCoveredRange(sweep, x, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            if (begin >= end)
+                return;
+            const double dx = x[k + 1] - x[k];
+            if (std::abs(dx) < kFlatSegment)
+            {
+                branch.addLinearPiece(begin, end, DoubleDouble{y[k], 0.0}, 0.0);
+                return;
+            }
+            // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
+            // the constant kept exactly enough that the cancellation at g costs nothing.
+            const double slope = (y[k + 1] - y[k]) / dx;
+            DoubleDouble constant = DoubleDouble::exactSum(y[k], 0.0);
+            const DoubleDouble offset = DoubleDouble::exactProduct(slope, x[k]);
+            constant -= offset;
+            branch.addLinearPiece(begin, end, constant, slope);
+        });
+    }
+
+    std::vector<BranchTotals> riseTotals(kTransferTableSize);
+    forEachGridTotal(rising, [&](std::size_t i, const BranchTotals& totals) { riseTotals[i] = totals; });
+
+    std::vector<double> combined(kTransferTableSize, kNaN);
+    forEachGridTotal(falling, [&](std::size_t i, const BranchTotals& fall) {
+        combined[i] = combineBranches(riseTotals[i].sum, riseTotals[i].count, fall.sum, fall.count);
+    });
+    return combined;
+}
