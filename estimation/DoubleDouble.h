@@ -14,13 +14,13 @@ struct DoubleDouble
         const double sum = a + b;
         const double bPart = sum - a;
         const double error = (a - (sum - bPart)) + (b - bPart);
-        return {sum, error};
+        return { sum, error };
     }
 
     static DoubleDouble exactProduct(double a, double b) noexcept
     {
         const double product = a * b;
-        return {product, std::fma(a, b, -product)};
+        return { product, std::fma(a, b, -product) };
     }
 
     DoubleDouble& operator+=(const DoubleDouble& other) noexcept
@@ -33,12 +33,15 @@ struct DoubleDouble
         return *this;
     }
 
-    DoubleDouble& operator-=(const DoubleDouble& other) noexcept { return *this += DoubleDouble{-other.hi, -other.lo}; }
+    DoubleDouble& operator-=(const DoubleDouble& other) noexcept
+    {
+        return *this += DoubleDouble { -other.hi, -other.lo };
+    }
 
     DoubleDouble timesDouble(double factor) const noexcept
     {
         DoubleDouble product = exactProduct(hi, factor);
-        product += DoubleDouble{lo * factor, 0.0};
+        product += DoubleDouble { lo * factor, 0.0 };
         return product;
     }
 

@@ -40,11 +40,11 @@ SortedCloud SortedCloud::fromPoints(const std::vector<XYPoint>& points)
 WindowSums accumulateWindow(const SortedCloud& cloud, const std::vector<double>& pointDivisors, double centre,
                             double halfWidth, std::vector<double>& scratch)
 {
-    const auto begin = static_cast<std::size_t>(
-        std::lower_bound(cloud.x.begin(), cloud.x.end(), centre - halfWidth) - cloud.x.begin());
+    const auto begin = static_cast<std::size_t>(std::lower_bound(cloud.x.begin(), cloud.x.end(), centre - halfWidth) -
+                                                cloud.x.begin());
     const auto end = static_cast<std::size_t>(
-        std::upper_bound(cloud.x.begin() + static_cast<std::ptrdiff_t>(begin), cloud.x.end(), centre + halfWidth)
-        - cloud.x.begin());
+        std::upper_bound(cloud.x.begin() + static_cast<std::ptrdiff_t>(begin), cloud.x.end(), centre + halfWidth) -
+        cloud.x.begin());
     const std::size_t size = end - begin;
     if (scratch.size() < size)
         scratch.resize(size);

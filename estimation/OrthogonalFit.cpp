@@ -22,12 +22,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // computed the same way whichever thread runs it, so the result does not depend on the split.
 constexpr std::size_t kPointsWorthASecondThread = 8192;
 
-template <typename RangeWork>
-void runOverGrid(std::size_t gridSize, std::size_t pointCount, RangeWork work)
+template <typename RangeWork> void runOverGrid(std::size_t gridSize, std::size_t pointCount, RangeWork work)
 {
     if (pointCount < kPointsWorthASecondThread || gridSize < 2)
     {
-        work(std::size_t{0}, gridSize);
+        work(std::size_t { 0 }, gridSize);
         return;
     }
     const std::size_t middle = gridSize / 2;
@@ -40,7 +39,7 @@ void runOverGrid(std::size_t gridSize, std::size_t pointCount, RangeWork work)
     {
         work(middle, gridSize);
     }
-    work(std::size_t{0}, middle);
+    work(std::size_t { 0 }, middle);
     if (upperHalf.joinable())
         upperHalf.join();
 }
@@ -77,23 +76,25 @@ std::vector<double> orthogonalWeightDivisors(const SortedCloud& cloud, const std
 
 GridFit fitSortedLocalLinear(const SortedCloud& cloud, std::size_t gridSize, double bandwidth)
 {
-    GridFit fit{std::vector<double>(gridSize, kNaN), std::vector<std::int32_t>(gridSize, 0)};
+    GridFit fit { std::vector<double>(gridSize, kNaN), std::vector<std::int32_t>(gridSize, 0) };
     if (cloud.empty() || gridSize < 2)
         return fit;
 
     const double halfWidth = std::clamp(bandwidth, 0.02, 0.5);
     const double gridSpan = static_cast<double>(gridSize - 1);
-    runOverGrid(gridSize, cloud.x.size(), [&](std::size_t begin, std::size_t end) {
-        std::vector<double> scratch;
-        for (std::size_t i = begin; i < end; ++i)
-        {
-            const double centre = 2.0 * static_cast<double>(i) / gridSpan - 1.0;
-            const WindowSums sums = accumulateWindow(cloud, {}, centre, halfWidth, scratch);
-            fit.counts[i] = clampedCount(sums.count);
-            if (const auto value = localValue(sums, centre))
-                fit.values[i] = *value;
-        }
-    });
+    runOverGrid(gridSize, cloud.x.size(),
+                [&](std::size_t begin, std::size_t end)
+                {
+                    std::vector<double> scratch;
+                    for (std::size_t i = begin; i < end; ++i)
+                    {
+                        const double centre = 2.0 * static_cast<double>(i) / gridSpan - 1.0;
+                        const WindowSums sums = accumulateWindow(cloud, {}, centre, halfWidth, scratch);
+                        fit.counts[i] = clampedCount(sums.count);
+                        if (const auto value = localValue(sums, centre))
+                            fit.values[i] = *value;
+                    }
+                });
     return fit;
 }
 } // namespace
@@ -109,8 +110,8 @@ GridFit fitOrthogonal(const std::vector<XYPoint>& points)
 {
     const SortedCloud cloud = SortedCloud::fromPoints(points);
     GridFit initial = fitSortedLocalLinear(cloud, kTransferTableSize, kOrthogonalBandwidth);
-    const bool anyValue = std::any_of(initial.values.begin(), initial.values.end(),
-                                      [](double value) { return std::isfinite(value); });
+    const bool anyValue =
+        std::any_of(initial.values.begin(), initial.values.end(), [](double value) { return std::isfinite(value); });
     if (!anyValue)
         return initial;
 
@@ -129,28 +130,31 @@ GridFit fitOrthogonal(const std::vector<XYPoint>& points)
     {
         const std::vector<double> divisors = orthogonalWeightDivisors(cloud, current);
         next = current;
-        double largestChange[2] = {0.0, 0.0};
-        runOverGrid(kTransferTableSize, cloud.x.size(), [&](std::size_t begin, std::size_t end) {
-            double change = 0.0;
-            std::vector<double> scratch;
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                const double centre = static_cast<double>(i) * kGridStep - 1.0;
-                if (const auto value = localValue(accumulateWindow(cloud, divisors, centre, kOrthogonalBandwidth, scratch), centre))
-                {
-                    next[i] = *value;
-                    fitted[i] = 1;
-                }
-                change = std::max(change, std::abs(next[i] - current[i]));
-            }
-            largestChange[begin == 0 ? 0 : 1] = change;
-        });
+        double largestChange[2] = { 0.0, 0.0 };
+        runOverGrid(kTransferTableSize, cloud.x.size(),
+                    [&](std::size_t begin, std::size_t end)
+                    {
+                        double change = 0.0;
+                        std::vector<double> scratch;
+                        for (std::size_t i = begin; i < end; ++i)
+                        {
+                            const double centre = static_cast<double>(i) * kGridStep - 1.0;
+                            if (const auto value = localValue(
+                                    accumulateWindow(cloud, divisors, centre, kOrthogonalBandwidth, scratch), centre))
+                            {
+                                next[i] = *value;
+                                fitted[i] = 1;
+                            }
+                            change = std::max(change, std::abs(next[i] - current[i]));
+                        }
+                        largestChange[begin == 0 ? 0 : 1] = change;
+                    });
         current.swap(next);
         if (std::max(largestChange[0], largestChange[1]) < kConvergenceTolerance)
             break;
     }
 
-    GridFit result{std::move(current), std::move(initial.counts)};
+    GridFit result { std::move(current), std::move(initial.counts) };
     for (std::size_t i = 0; i < kTransferTableSize; ++i)
         if (!fitted[i])
             result.values[i] = kNaN;

@@ -29,13 +29,12 @@ Sweep makeSweep(const std::vector<double>& x, std::size_t first, std::size_t las
 {
     const auto [lowest, highest] = std::minmax_element(x.begin() + static_cast<std::ptrdiff_t>(first),
                                                        x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    return {first, last, direction > 0, *lowest, *highest};
+    return { first, last, direction > 0, *lowest, *highest };
 }
 
 // Smallest grid index whose input satisfies `isPast` (a monotone predicate), or the table size.
 // The estimate from the grid formula is corrected against the exact grid inputs.
-template <typename Predicate>
-std::size_t firstGridIndexWhere(double value, Predicate isPast)
+template <typename Predicate> std::size_t firstGridIndexWhere(double value, Predicate isPast)
 {
     if (std::isnan(value))
         return kTransferTableSize;
@@ -124,8 +123,8 @@ struct BranchAccumulator
         countSteps[end] -= 1;
         constantSteps[begin] += constant;
         constantSteps[end] -= constant;
-        slopeSteps[begin] += DoubleDouble{slope, 0.0};
-        slopeSteps[end] -= DoubleDouble{slope, 0.0};
+        slopeSteps[begin] += DoubleDouble { slope, 0.0 };
+        slopeSteps[end] -= DoubleDouble { slope, 0.0 };
     }
 };
 
@@ -136,8 +135,7 @@ struct BranchTotals
 };
 
 // Walks the difference arrays once, handing each grid point's summed values and count to `use`.
-template <typename Consumer>
-void forEachGridTotal(const BranchAccumulator& branch, Consumer use)
+template <typename Consumer> void forEachGridTotal(const BranchAccumulator& branch, Consumer use)
 {
     long long count = 0;
     DoubleDouble constant;
@@ -152,7 +150,7 @@ void forEachGridTotal(const BranchAccumulator& branch, Consumer use)
         {
             DoubleDouble sum = constant;
             sum += slope.timesDouble(transferGridInput(i));
-            totals = {sum.value(), static_cast<double>(count)};
+            totals = { sum.value(), static_cast<double>(count) };
         }
         use(i, totals);
     }
@@ -190,10 +188,12 @@ std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<doub
     if (!isUsable(sweep, x, y))
         return curve;
 
-    forEachNewlyCoveredRange(sweep, x, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            curve[i] = interpolateSegment(x, y, k, transferGridInput(i));
-    });
+    forEachNewlyCoveredRange(sweep, x,
+                             [&](std::size_t k, std::size_t begin, std::size_t end)
+                             {
+                                 for (std::size_t i = begin; i < end; ++i)
+                                     curve[i] = interpolateSegment(x, y, k, transferGridInput(i));
+                             });
 
     const auto first = static_cast<std::size_t>(sweep.first);
     const auto last = static_cast<std::size_t>(sweep.last);
@@ -251,31 +251,32 @@ std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const 
         if (!isUsable(sweep, x, y))
             continue;
         BranchAccumulator& branch = sweep.rising ? rising : falling;
-        forEachNewlyCoveredRange(sweep, x, [&](std::size_t k, std::size_t begin, std::size_t end) {
-            if (begin >= end)
-                return;
-            const double dx = x[k + 1] - x[k];
-            if (std::abs(dx) < kFlatSegment)
-            {
-                branch.addLinearPiece(begin, end, DoubleDouble{y[k], 0.0}, 0.0);
-                return;
-            }
-            // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
-            // the constant kept exactly enough that the cancellation at g costs nothing.
-            const double slope = (y[k + 1] - y[k]) / dx;
-            DoubleDouble constant = DoubleDouble::exactSum(y[k], 0.0);
-            const DoubleDouble offset = DoubleDouble::exactProduct(slope, x[k]);
-            constant -= offset;
-            branch.addLinearPiece(begin, end, constant, slope);
-        });
+        forEachNewlyCoveredRange(sweep, x,
+                                 [&](std::size_t k, std::size_t begin, std::size_t end)
+                                 {
+                                     if (begin >= end)
+                                         return;
+                                     const double dx = x[k + 1] - x[k];
+                                     if (std::abs(dx) < kFlatSegment)
+                                     {
+                                         branch.addLinearPiece(begin, end, DoubleDouble { y[k], 0.0 }, 0.0);
+                                         return;
+                                     }
+                                     // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
+                                     // the constant kept exactly enough that the cancellation at g costs nothing.
+                                     const double slope = (y[k + 1] - y[k]) / dx;
+                                     DoubleDouble constant = DoubleDouble::exactSum(y[k], 0.0);
+                                     const DoubleDouble offset = DoubleDouble::exactProduct(slope, x[k]);
+                                     constant -= offset;
+                                     branch.addLinearPiece(begin, end, constant, slope);
+                                 });
     }
 
     std::vector<BranchTotals> riseTotals(kTransferTableSize);
     forEachGridTotal(rising, [&](std::size_t i, const BranchTotals& totals) { riseTotals[i] = totals; });
 
     std::vector<double> combined(kTransferTableSize, kNaN);
-    forEachGridTotal(falling, [&](std::size_t i, const BranchTotals& fall) {
-        combined[i] = combineBranches(riseTotals[i].sum, riseTotals[i].count, fall.sum, fall.count);
-    });
+    forEachGridTotal(falling, [&](std::size_t i, const BranchTotals& fall)
+                     { combined[i] = combineBranches(riseTotals[i].sum, riseTotals[i].count, fall.sum, fall.count); });
     return combined;
 }

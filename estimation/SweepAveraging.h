@@ -20,8 +20,7 @@ std::vector<Sweep> findSweeps(const std::vector<double>& x);
 // The curve one sweep traces on the grid: each grid point in [minX, maxX] takes the linear
 // interpolation on the first segment of the sweep, in sample order, that contains it. Other
 // grid points are NaN.
-std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<double>& x,
-                                      const std::vector<double>& y);
+std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<double>& x, const std::vector<double>& y);
 
 // Per grid point, the midpoint between the mean of the rising curves and the mean of the
 // falling curves (or whichever branch exists); NaN where no curve has a value.

@@ -23,7 +23,7 @@ std::optional<ValuedRange> findValuedRange(const std::vector<double>& table)
     std::size_t last = table.size() - 1;
     while (!std::isfinite(table[last]))
         --last;
-    return ValuedRange{first, last};
+    return ValuedRange { first, last };
 }
 } // namespace
 
@@ -41,8 +41,7 @@ void fillInteriorGaps(std::vector<double>& table)
         const std::size_t above = i;
         const double span = static_cast<double>(above - below);
         for (std::size_t gap = below + 1; gap < above; ++gap)
-            table[gap] = table[below]
-                         + static_cast<double>(gap - below) / span * (table[above] - table[below]);
+            table[gap] = table[below] + static_cast<double>(gap - below) / span * (table[above] - table[below]);
         below = above;
     }
 }

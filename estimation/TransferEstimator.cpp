@@ -42,7 +42,7 @@ std::vector<double> orthogonalTable(const std::vector<double>& nx, const std::ve
 {
     std::vector<XYPoint> points(nx.size());
     for (std::size_t i = 0; i < nx.size(); ++i)
-        points[i] = {nx[i], ny[i]};
+        points[i] = { nx[i], ny[i] };
 
     GridFit fit = fitOrthogonal(points);
     if (!holdsFiniteValue(fit.values))
@@ -84,9 +84,11 @@ TransferEstimate estimateTransferFunction(const std::vector<double>& x, const st
     if (x.size() != y.size())
         return {};
 
-    const SamplePairs pairs = finitePairs(x, y);
-    const std::vector<double> nx = normaliseToPeak(pairs.x);
-    const std::vector<double> ny = normaliseToPeak(pairs.y);
+    const bool allFinite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); }) &&
+                           std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); });
+    const SamplePairs pairs = allFinite ? SamplePairs {} : finitePairs(x, y);
+    const std::vector<double> nx = normaliseToPeak(allFinite ? x : pairs.x);
+    const std::vector<double> ny = normaliseToPeak(allFinite ? y : pairs.y);
     if (nx.empty() || ny.empty() || nx.size() != ny.size())
         return {};
 

@@ -27,12 +27,12 @@ struct Device
 };
 
 // tanh(2x) / tanh(2): f'' peaks at 8 * 0.3849 / 0.9640; f'(1) = 2 sech^2(2) / 0.9640.
-const Device kTanh{"tanh(2x)", [](double x) { return std::tanh(2.0 * x); }, 3.19, 0.0, 0.147};
+const Device kTanh { "tanh(2x)", [](double x) { return std::tanh(2.0 * x); }, 3.19, 0.0, 0.147 };
 // Output peak tanh(1.5) + tanh(0.5) = 1.3672 at x = -1, where f' = 2 sech^2(1.5) / 1.3672.
-const Device kAsymmetric{"asymmetric soft clip",
-                         [](double x) { return std::tanh(2.0 * x + 0.5) - std::tanh(0.5); }, 2.25, 0.0, 0.264};
+const Device kAsymmetric { "asymmetric soft clip", [](double x) { return std::tanh(2.0 * x + 0.5) - std::tanh(0.5); },
+                           2.25, 0.0, 0.264 };
 // Normalised slope 2 inside the clip, 0 outside.
-const Device kHardClip{"hard clip at 0.5", [](double x) { return std::clamp(x, -0.5, 0.5); }, 0.0, 2.0, 0.0};
+const Device kHardClip { "hard clip at 0.5", [](double x) { return std::clamp(x, -0.5, 0.5); }, 0.0, 2.0, 0.0 };
 
 struct AccuracyCase
 {
@@ -82,9 +82,9 @@ double toleranceFor(const AccuracyCase& c, double outputPeak)
 
 std::string describe(const AccuracyCase& c)
 {
-    return std::string(c.device->name) + " " + std::to_string(static_cast<int>(c.frequency)) + " Hz "
-           + std::to_string(c.length / 1024) + "k" + (c.noisy ? " noisy " : " clean ")
-           + (c.method == EstimationMethod::Odr ? "Odr" : "Mean");
+    return std::string(c.device->name) + " " + std::to_string(static_cast<int>(c.frequency)) + " Hz " +
+           std::to_string(c.length / 1024) + "k" + (c.noisy ? " noisy " : " clean ") +
+           (c.method == EstimationMethod::Odr ? "Odr" : "Mean");
 }
 
 // The true curve over normalised input, sampled where the published table samples it: interior
@@ -132,7 +132,7 @@ Measured measure(const AccuracyCase& c)
         if (g * inputPeak >= *lowest && g * inputPeak <= *highest)
             largest = std::max(largest, std::abs(estimate.smoothedTable[i] - ideal[i]));
     }
-    return {largest, toleranceFor(c, testsignals::largestMagnitude(testsignals::apply(x, c.device->curve)))};
+    return { largest, toleranceFor(c, testsignals::largestMagnitude(testsignals::apply(x, c.device->curve))) };
 }
 } // namespace
 
@@ -140,36 +140,21 @@ TEST(EstimationAccuracy, RecoversKnownDevicesFromSineCaptures)
 {
     using M = EstimationMethod;
     const AccuracyCase cases[] = {
-        {&kTanh, 97, 16384, false, M::Mean},
-        {&kTanh, 97, 16384, false, M::Odr},
-        {&kTanh, 97, 131072, false, M::Mean},
-        {&kTanh, 97, 131072, false, M::Odr},
-        {&kTanh, 441, 16384, false, M::Mean},
-        {&kTanh, 441, 16384, false, M::Odr},
-        {&kTanh, 441, 131072, false, M::Mean},
-        {&kTanh, 441, 131072, false, M::Odr},
-        {&kTanh, 97, 16384, true, M::Mean},
-        {&kTanh, 97, 16384, true, M::Odr},
-        {&kTanh, 97, 65536, true, M::Mean},
-        {&kTanh, 97, 65536, true, M::Odr},
-        {&kTanh, 441, 131072, true, M::Mean},
-        {&kTanh, 441, 131072, true, M::Odr},
-        {&kAsymmetric, 97, 16384, false, M::Mean},
-        {&kAsymmetric, 97, 16384, false, M::Odr},
-        {&kAsymmetric, 441, 65536, false, M::Mean},
-        {&kAsymmetric, 441, 65536, false, M::Odr},
-        {&kAsymmetric, 97, 65536, true, M::Mean},
-        {&kAsymmetric, 97, 65536, true, M::Odr},
-        {&kAsymmetric, 441, 16384, true, M::Mean},
-        {&kAsymmetric, 441, 16384, true, M::Odr},
-        {&kHardClip, 97, 16384, false, M::Mean},
-        {&kHardClip, 97, 16384, false, M::Odr},
-        {&kHardClip, 441, 131072, false, M::Mean},
-        {&kHardClip, 441, 131072, false, M::Odr},
-        {&kHardClip, 97, 65536, true, M::Mean},
-        {&kHardClip, 97, 65536, true, M::Odr},
-        {&kHardClip, 441, 16384, true, M::Mean},
-        {&kHardClip, 441, 16384, true, M::Odr},
+        { &kTanh, 97, 16384, false, M::Mean },        { &kTanh, 97, 16384, false, M::Odr },
+        { &kTanh, 97, 131072, false, M::Mean },       { &kTanh, 97, 131072, false, M::Odr },
+        { &kTanh, 441, 16384, false, M::Mean },       { &kTanh, 441, 16384, false, M::Odr },
+        { &kTanh, 441, 131072, false, M::Mean },      { &kTanh, 441, 131072, false, M::Odr },
+        { &kTanh, 97, 16384, true, M::Mean },         { &kTanh, 97, 16384, true, M::Odr },
+        { &kTanh, 97, 65536, true, M::Mean },         { &kTanh, 97, 65536, true, M::Odr },
+        { &kTanh, 441, 131072, true, M::Mean },       { &kTanh, 441, 131072, true, M::Odr },
+        { &kAsymmetric, 97, 16384, false, M::Mean },  { &kAsymmetric, 97, 16384, false, M::Odr },
+        { &kAsymmetric, 441, 65536, false, M::Mean }, { &kAsymmetric, 441, 65536, false, M::Odr },
+        { &kAsymmetric, 97, 65536, true, M::Mean },   { &kAsymmetric, 97, 65536, true, M::Odr },
+        { &kAsymmetric, 441, 16384, true, M::Mean },  { &kAsymmetric, 441, 16384, true, M::Odr },
+        { &kHardClip, 97, 16384, false, M::Mean },    { &kHardClip, 97, 16384, false, M::Odr },
+        { &kHardClip, 441, 131072, false, M::Mean },  { &kHardClip, 441, 131072, false, M::Odr },
+        { &kHardClip, 97, 65536, true, M::Mean },     { &kHardClip, 97, 65536, true, M::Odr },
+        { &kHardClip, 441, 16384, true, M::Mean },    { &kHardClip, 441, 16384, true, M::Odr },
     };
     for (const AccuracyCase& c : cases)
     {

@@ -28,15 +28,15 @@ std::vector<Capture> captures()
     auto tanh2 = [](double v) { return std::tanh(2.0 * v); };
     std::vector<Capture> list;
 
-    list.push_back({"noisy sine", sine(441.0, 48000.0, 6000), {}});
+    list.push_back({ "noisy sine", sine(441.0, 48000.0, 6000), {} });
     list.back().y = withNoise(testsignals::apply(list.back().x, tanh2), 1e-3, 21);
 
-    list.push_back({"discrete levels", sine(1000.0, 48000.0, 6000), {}});
+    list.push_back({ "discrete levels", sine(1000.0, 48000.0, 6000), {} });
     list.back().y = testsignals::apply(list.back().x, tanh2);
 
-    list.push_back({"random cloud", uniform(3000, -1.0, 1.0, 22), uniform(3000, -1.0, 1.0, 23)});
+    list.push_back({ "random cloud", uniform(3000, -1.0, 1.0, 22), uniform(3000, -1.0, 1.0, 23) });
 
-    list.push_back({"random zig-zag", {}, {}});
+    list.push_back({ "random zig-zag", {}, {} });
     {
         const std::vector<double> levels = uniform(2000, -1.0, 1.0, 24);
         for (std::size_t n = 0; n < levels.size(); ++n)
@@ -47,7 +47,7 @@ std::vector<Capture> captures()
         }
     }
 
-    list.push_back({"plateaus with drift", {}, {}});
+    list.push_back({ "plateaus with drift", {}, {} });
     {
         std::mt19937_64 engine(25);
         double level = 0.0;
@@ -61,7 +61,7 @@ std::vector<Capture> captures()
         }
     }
 
-    list.push_back({"hysteresis", sine(97.0, 48000.0, 5000), {}});
+    list.push_back({ "hysteresis", sine(97.0, 48000.0, 5000), {} });
     for (std::size_t n = 0; n < list.back().x.size(); ++n)
     {
         const double x = list.back().x[n];
@@ -69,14 +69,14 @@ std::vector<Capture> captures()
         list.back().y.push_back(std::tanh(2.0 * x) + (rising ? 0.08 : -0.08));
     }
 
-    list.push_back({"sparse cloud", uniform(40, -1.0, 1.0, 26), uniform(40, -1.0, 1.0, 27)});
+    list.push_back({ "sparse cloud", uniform(40, -1.0, 1.0, 26), uniform(40, -1.0, 1.0, 27) });
 
-    list.push_back({"sparse extremes", sine(441.0, 48000.0, 3000, 0.6), {}});
+    list.push_back({ "sparse extremes", sine(441.0, 48000.0, 3000, 0.6), {} });
     list.back().x.push_back(0.95);
     list.back().x.push_back(-1.0);
     list.back().y = withNoise(testsignals::apply(list.back().x, tanh2), 1e-2, 28);
 
-    list.push_back({"random walk", {}, {}});
+    list.push_back({ "random walk", {}, {} });
     {
         std::mt19937_64 engine(29);
         double x = 0.0;
@@ -119,7 +119,7 @@ TEST_P(FastPathEquivalence, OrthogonalFitMatchesThePlainAlgorithm)
     const std::vector<double> ny = normaliseToPeak(GetParam().y);
     std::vector<XYPoint> points;
     for (std::size_t i = 0; i < nx.size(); ++i)
-        points.push_back({nx[i], ny[i]});
+        points.push_back({ nx[i], ny[i] });
 
     const GridFit fast = fitOrthogonal(points);
     const GridFit plain = reference::fitOrthogonal(points);
@@ -129,7 +129,7 @@ TEST_P(FastPathEquivalence, OrthogonalFitMatchesThePlainAlgorithm)
 
 TEST_P(FastPathEquivalence, EstimatesMatchThePlainPipeline)
 {
-    for (const EstimationMethod method : {EstimationMethod::Mean, EstimationMethod::Odr})
+    for (const EstimationMethod method : { EstimationMethod::Mean, EstimationMethod::Odr })
     {
         const TransferEstimate fast = estimateTransferFunction(GetParam().x, GetParam().y, 50, method);
         const TransferEstimate plain = reference::estimateTransferFunction(GetParam().x, GetParam().y, 50, method);
@@ -140,7 +140,8 @@ TEST_P(FastPathEquivalence, EstimatesMatchThePlainPipeline)
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, FastPathEquivalence, ::testing::ValuesIn(captures()),
-                         [](const ::testing::TestParamInfo<Capture>& info) {
+                         [](const ::testing::TestParamInfo<Capture>& info)
+                         {
                              std::string name = info.param.name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))

@@ -14,7 +14,7 @@ std::vector<XYPoint> pointsOn(const std::vector<double>& x, const testsignals::C
 {
     std::vector<XYPoint> points;
     for (const double value : x)
-        points.push_back({value, curve(value)});
+        points.push_back({ value, curve(value) });
     return points;
 }
 
@@ -43,9 +43,9 @@ TEST(FitOrthogonal, ReproducesAStraightLine)
 
 TEST(FitOrthogonal, PointsSharingOneXGiveTheirMeanNearThatX)
 {
-    for (const double x : {1.0, -1.0})
+    for (const double x : { 1.0, -1.0 })
     {
-        const std::vector<XYPoint> points = {{x, 0.2}, {x, 0.5}, {x, -0.1}, {x, 0.6}};
+        const std::vector<XYPoint> points = { { x, 0.2 }, { x, 0.5 }, { x, -0.1 }, { x, 0.6 } };
         const GridFit fit = fitOrthogonal(points);
         for (std::size_t i = 0; i < kTransferTableSize; ++i)
         {
@@ -61,8 +61,8 @@ TEST(FitOrthogonal, PointsSharingOneXGiveTheirMeanNearThatX)
 
 TEST(FitOrthogonal, HasNoValueWithoutTwoPointsInAnyWindow)
 {
-    for (const std::vector<XYPoint>& points :
-         {std::vector<XYPoint>{}, std::vector<XYPoint>{{0.3, 0.7}}, std::vector<XYPoint>{{-0.8, 0.1}, {0.8, 0.2}}})
+    for (const std::vector<XYPoint>& points : { std::vector<XYPoint> {}, std::vector<XYPoint> { { 0.3, 0.7 } },
+                                                std::vector<XYPoint> { { -0.8, 0.1 }, { 0.8, 0.2 } } })
     {
         const GridFit fit = fitOrthogonal(points);
         ASSERT_EQ(fit.values.size(), kTransferTableSize);
@@ -91,7 +91,7 @@ TEST(FitOrthogonal, AGridPointWithASingleSupportingPointIsAGap)
     // A dense cloud on y = x up to 0.5 and one stray point at 0.95: grid points near 0.95 see only
     // that point. They must become gaps, not 0.0, so completion carries the curve across them.
     std::vector<XYPoint> points = pointsOn(testsignals::uniform(4000, -1.0, 0.5, 8), [](double x) { return x; });
-    points.push_back({0.95, 0.95});
+    points.push_back({ 0.95, 0.95 });
     const GridFit fit = fitOrthogonal(points);
     std::size_t singles = 0;
     for (std::size_t i = 0; i < kTransferTableSize; ++i)
@@ -125,7 +125,7 @@ TEST(FitOrthogonal, ClampsTheSlopeUsedInTheReweighting)
         double lowSlope, highSlope;
         bool reweightingMoves;
     };
-    for (const Case& c : {Case{20.0, 40.0, false}, Case{1.0, 3.0, true}})
+    for (const Case& c : { Case { 20.0, 40.0, false }, Case { 1.0, 3.0, true } })
     {
         const std::vector<XYPoint> points =
             pointsOn(x, [&c](double v) { return v < 0.0 ? c.lowSlope * v : c.highSlope * v; });

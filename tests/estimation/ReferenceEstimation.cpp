@@ -54,8 +54,7 @@ std::vector<XYPoint> sortedFinite(const std::vector<XYPoint>& points)
 Sums windowSums(const std::vector<XYPoint>& sorted, double g, double h, const std::vector<double>& slopeCurve)
 {
     Sums s;
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), g - h,
-                               [](const XYPoint& p, double v) { return p.x < v; });
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), g - h, [](const XYPoint& p, double v) { return p.x < v; });
     for (; it != sorted.end() && it->x <= g + h; ++it)
     {
         const double u = std::abs(it->x - g) / h;
@@ -93,7 +92,7 @@ std::vector<double> orthogonalTable(const std::vector<double>& nx, const std::ve
 {
     std::vector<XYPoint> points;
     for (std::size_t i = 0; i < nx.size(); ++i)
-        points.push_back({nx[i], ny[i]});
+        points.push_back({ nx[i], ny[i] });
     const GridFit fit = reference::fitOrthogonal(points);
     const bool any = std::any_of(fit.values.begin(), fit.values.end(), [](double v) { return std::isfinite(v); });
     return completeTable(any ? fit.values : averageBins(nx, ny));
@@ -140,7 +139,7 @@ std::vector<double> sweepAverage(const std::vector<double>& nx, const std::vecto
 
 GridFit fitLocalLinear(const std::vector<XYPoint>& points, std::size_t gridSize, double bandwidth)
 {
-    GridFit fit{std::vector<double>(gridSize, kNaN), std::vector<std::int32_t>(gridSize, 0)};
+    GridFit fit { std::vector<double>(gridSize, kNaN), std::vector<std::int32_t>(gridSize, 0) };
     const std::vector<XYPoint> sorted = sortedFinite(points);
     if (sorted.empty() || gridSize < 2)
         return fit;
@@ -191,7 +190,7 @@ GridFit fitOrthogonal(const std::vector<XYPoint>& points)
         if (change < 1e-4)
             break;
     }
-    GridFit result{cur, init.counts};
+    GridFit result { cur, init.counts };
     for (std::size_t i = 0; i < 16384; ++i)
         if (!fitted[i])
             result.values[i] = kNaN;

@@ -36,9 +36,9 @@ TEST(SavitzkyGolayKernel, MatchesTheClassicCoefficients)
         double denominator;
     };
     const Case cases[] = {
-        {3, 2, {0, 1, 0}, 1},
-        {5, 3, {-3, 12, 17, 12, -3}, 35},
-        {7, 3, {-2, 3, 6, 7, 6, 3, -2}, 21},
+        { 3, 2, { 0, 1, 0 }, 1 },
+        { 5, 3, { -3, 12, 17, 12, -3 }, 35 },
+        { 7, 3, { -2, 3, 6, 7, 6, 3, -2 }, 21 },
     };
     for (const Case& c : cases)
     {
@@ -51,7 +51,7 @@ TEST(SavitzkyGolayKernel, MatchesTheClassicCoefficients)
 
 TEST(SavitzkyGolayKernel, IsEmptyForWindowsAndOrdersOutOfRange)
 {
-    const std::pair<int, int> invalid[] = {{1, 0}, {2, 1}, {4, 2}, {5, 5}, {5, -1}, {-3, 1}};
+    const std::pair<int, int> invalid[] = { { 1, 0 }, { 2, 1 }, { 4, 2 }, { 5, 5 }, { 5, -1 }, { -3, 1 } };
     for (const auto& [window, order] : invalid)
         EXPECT_TRUE(savitzkyGolayKernel(window, order).empty()) << window << ", " << order;
     EXPECT_EQ(savitzkyGolayKernel(99, 3).size(), 99u);
@@ -77,16 +77,16 @@ TEST(SavitzkyGolaySmooth, ShrinksTheWindowToShortTables)
     EXPECT_EQ(savitzkyGolaySmooth(table, 100), window49);
     EXPECT_GT(testsignals::largestDifference(window49, savitzkyGolaySmooth(table, 47)), 1e-6);
 
-    const std::vector<double> tiny = {3.0, -1.0};
+    const std::vector<double> tiny = { 3.0, -1.0 };
     EXPECT_EQ(savitzkyGolaySmooth(tiny, 5), tiny);
-    const std::vector<double> three = {3.0, -1.0, 2.0};
+    const std::vector<double> three = { 3.0, -1.0, 2.0 };
     EXPECT_LT(testsignals::largestDifference(savitzkyGolaySmooth(three, 9), three), 1e-15); // window 3: identity
 }
 
 TEST(ResampleHalfStep, InterpolatesHalfAStepBackAndKeepsTheEnds)
 {
-    EXPECT_EQ(resampleHalfStep({0, 0, 16, 0, 0, 0}), (std::vector<double>{0, 0, 9, 9, 0, 0}));
-    const std::vector<double> short4 = {1, 5, -2, 7};
+    EXPECT_EQ(resampleHalfStep({ 0, 0, 16, 0, 0, 0 }), (std::vector<double> { 0, 0, 9, 9, 0, 0 }));
+    const std::vector<double> short4 = { 1, 5, -2, 7 };
     EXPECT_EQ(resampleHalfStep(short4), short4);
     // A cubic is reproduced exactly half a step back.
     std::vector<double> cubic(12), expected(12);
@@ -109,13 +109,24 @@ TEST(SmoothTransferTable, ChoosesTheWindowFromTheSmoothingValue)
         int smoothing;
         std::optional<int> window;
     };
-    const Case cases[] = {{-5, std::nullopt}, {0, std::nullopt}, {1, std::nullopt}, {2, 3},    {3, 3},
-                          {4, 5},             {5, 5},            {6, 7},            {50, 51},  {51, 51},
-                          {98, 99},           {99, 99},          {100, 99},         {1000, 99}};
+    const Case cases[] = { { -5, std::nullopt },
+                           { 0, std::nullopt },
+                           { 1, std::nullopt },
+                           { 2, 3 },
+                           { 3, 3 },
+                           { 4, 5 },
+                           { 5, 5 },
+                           { 6, 7 },
+                           { 50, 51 },
+                           { 51, 51 },
+                           { 98, 99 },
+                           { 99, 99 },
+                           { 100, 99 },
+                           { 1000, 99 } };
     for (const Case& c : cases)
     {
-        const std::vector<double> expected = scaledToPeakOne(
-            resampleHalfStep(c.window ? savitzkyGolaySmooth(table, *c.window) : table));
+        const std::vector<double> expected =
+            scaledToPeakOne(resampleHalfStep(c.window ? savitzkyGolaySmooth(table, *c.window) : table));
         EXPECT_LT(testsignals::largestDifference(smoothTransferTable(table, c.smoothing), expected), 1e-15)
             << "smoothing " << c.smoothing;
     }
@@ -128,10 +139,10 @@ TEST(SmoothTransferTable, ChoosesTheWindowFromTheSmoothingValue)
 
 TEST(SmoothTransferTable, ScalesToPeakOne)
 {
-    EXPECT_EQ(smoothTransferTable({0, 0, 16, 0, 0, 0}, 1), (std::vector<double>{0, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(smoothTransferTable({ 0, 0, 16, 0, 0, 0 }, 1), (std::vector<double> { 0, 0, 1, 1, 0, 0 }));
 
-    for (const double constant : {3.5, -0.25, 1e308})
-        for (const std::size_t length : {1u, 2u, 5u, 16384u})
+    for (const double constant : { 3.5, -0.25, 1e308 })
+        for (const std::size_t length : { 1u, 2u, 5u, 16384u })
         {
             const std::vector<double> smoothed = smoothTransferTable(std::vector<double>(length, constant), 50);
             ASSERT_EQ(smoothed.size(), length);
@@ -149,7 +160,7 @@ TEST(SmoothTransferTable, KeepsTheOutermostEntriesThroughTheResampling)
     const std::vector<double> resampled = resampleHalfStep(table);
     const double peak = testsignals::largestMagnitude(resampled);
     const std::vector<double> smoothed = smoothTransferTable(table, 1);
-    for (const std::size_t i : {0u, 1u, 16382u, 16383u})
+    for (const std::size_t i : { 0u, 1u, 16382u, 16383u })
         EXPECT_EQ(smoothed[i], table[i] / peak) << i;
     EXPECT_NE(smoothed[2], table[2] / peak);
 }

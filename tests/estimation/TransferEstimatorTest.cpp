@@ -1,5 +1,5 @@
-#include "estimation/SweepAveraging.h"
 #include "estimation/TransferEstimator.h"
+#include "estimation/SweepAveraging.h"
 #include "estimation/TransferGrid.h"
 
 #include "TestSignals.h"
@@ -13,7 +13,7 @@ namespace
 {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr EstimationMethod kMethods[] = {EstimationMethod::Mean, EstimationMethod::Odr};
+constexpr EstimationMethod kMethods[] = { EstimationMethod::Mean, EstimationMethod::Odr };
 
 static_assert(static_cast<int>(EstimationMethod::Mean) == 0 && static_cast<int>(EstimationMethod::Odr) == 7,
               "the processor stores these codes");
@@ -74,12 +74,12 @@ TEST(EstimateTransferFunction, RejectsCapturesWithoutSignal)
         std::vector<double> x, y;
     };
     const Case cases[] = {
-        {"empty", {}, {}},
-        {"silent output", ramp, std::vector<double>(1000, 0.0)},
-        {"silent input", std::vector<double>(1000, 0.0), ramp},
-        {"lengths differ", ramp, std::vector<double>(ramp.begin(), ramp.end() - 1)},
-        {"nothing finite", std::vector<double>(10, kNaN), std::vector<double>(10, 1.0)},
-        {"finite only where the other is not", {kInf, 0.5, kNaN}, {0.5, kNaN, 0.5}},
+        { "empty", {}, {} },
+        { "silent output", ramp, std::vector<double>(1000, 0.0) },
+        { "silent input", std::vector<double>(1000, 0.0), ramp },
+        { "lengths differ", ramp, std::vector<double>(ramp.begin(), ramp.end() - 1) },
+        { "nothing finite", std::vector<double>(10, kNaN), std::vector<double>(10, 1.0) },
+        { "finite only where the other is not", { kInf, 0.5, kNaN }, { 0.5, kNaN, 0.5 } },
     };
     for (const Case& c : cases)
         for (const EstimationMethod method : kMethods)
@@ -116,9 +116,9 @@ TEST(EstimateTransferFunction, DescribesTheShapeIndependentlyOfChannelGain)
 TEST(EstimateTransferFunction, ASingleSampleGivesItsSign)
 {
     for (const EstimationMethod method : kMethods)
-        for (const double y : {0.7, -0.2})
+        for (const double y : { 0.7, -0.2 })
         {
-            const TransferEstimate estimate = estimateTransferFunction({0.3}, {y}, 50, method);
+            const TransferEstimate estimate = estimateTransferFunction({ 0.3 }, { y }, 50, method);
             ASSERT_TRUE(estimate.valid);
             const double sign = y > 0 ? 1.0 : -1.0;
             EXPECT_EQ(estimate.table, std::vector<double>(kTransferTableSize, sign)) << nameOf(method);
@@ -129,7 +129,8 @@ TEST(EstimateTransferFunction, ASingleSampleGivesItsSign)
 
 TEST(EstimateTransferFunction, MeanAveragesHysteresisBranchesWhateverTheirSweepCounts)
 {
-    for (const auto& [sweeps, startRising] : {std::pair{2, true}, std::pair{3, true}, std::pair{5, false}, std::pair{6, true}})
+    for (const auto& [sweeps, startRising] :
+         { std::pair { 2, true }, std::pair { 3, true }, std::pair { 5, false }, std::pair { 6, true } })
     {
         const Capture loop = hysteresisLoop(sweeps, startRising, 1000);
         ASSERT_EQ(findSweeps(loop.x).size(), static_cast<std::size_t>(sweeps));
@@ -160,10 +161,11 @@ TEST(EstimateTransferFunction, MeanWithoutSweepsGivesTheOdrResult)
 {
     const std::vector<double> slowSine = testsignals::sine(0.6, 48000.0, 16384); // largest step < 1e-4
     const std::vector<double> constant(500, 0.4);
-    for (const std::vector<double>& x : {slowSine, constant})
+    for (const std::vector<double>& x : { slowSine, constant })
     {
         ASSERT_TRUE(findSweeps(normaliseToPeak(x)).empty());
-        const std::vector<double> y = testsignals::withNoise(testsignals::apply(x, [](double v) { return v * v * v + 0.5; }), 1e-3, 2);
+        const std::vector<double> y =
+            testsignals::withNoise(testsignals::apply(x, [](double v) { return v * v * v + 0.5; }), 1e-3, 2);
         const TransferEstimate mean = estimateTransferFunction(x, y, 30, EstimationMethod::Mean);
         const TransferEstimate odr = estimateTransferFunction(x, y, 30, EstimationMethod::Odr);
         ASSERT_TRUE(mean.valid && odr.valid);
@@ -208,7 +210,9 @@ TEST(EstimateTransferFunction, DropsNonFinitePairs)
     const std::vector<double> x = testsignals::sine(441.0, 48000.0, 4096);
     const std::vector<double> y = testsignals::apply(x, [](double v) { return std::tanh(3.0 * v); });
     std::vector<double> dirtyX = x, dirtyY = y;
-    const std::pair<double, double> intruders[] = {{kNaN, 0.5}, {0.5, kNaN}, {kInf, 0.1}, {0.1, -kInf}, {kNaN, kInf}};
+    const std::pair<double, double> intruders[] = {
+        { kNaN, 0.5 }, { 0.5, kNaN }, { kInf, 0.1 }, { 0.1, -kInf }, { kNaN, kInf }
+    };
     for (std::size_t k = 0; k < std::size(intruders); ++k)
     {
         const auto at = static_cast<std::ptrdiff_t>(500 * (k + 1));
@@ -235,11 +239,11 @@ TEST(EstimateTransferFunction, StaysFiniteOnExtremeInputs)
         std::vector<double> x, y;
     };
     const Case cases[] = {
-        {"huge values", scaled(noise, 1e300), scaled(testsignals::uniform(3000, -1.0, 1.0, 13), 1e300)},
-        {"subnormal values", scaled(noise, 1e-310), scaled(noise, 3e-320)},
-        {"pure noise", noise, testsignals::uniform(3000, -1.0, 1.0, 14)},
-        {"two samples", {-1.0, 1.0}, {0.0, 1.0}},
-        {"sparse spikes", {0.0, 1.0, 0.0, 0.0, -0.3}, {1.0, -1.0, 0.0, 1e-300, 0.2}},
+        { "huge values", scaled(noise, 1e300), scaled(testsignals::uniform(3000, -1.0, 1.0, 13), 1e300) },
+        { "subnormal values", scaled(noise, 1e-310), scaled(noise, 3e-320) },
+        { "pure noise", noise, testsignals::uniform(3000, -1.0, 1.0, 14) },
+        { "two samples", { -1.0, 1.0 }, { 0.0, 1.0 } },
+        { "sparse spikes", { 0.0, 1.0, 0.0, 0.0, -0.3 }, { 1.0, -1.0, 0.0, 1e-300, 0.2 } },
     };
     for (const Case& c : cases)
         for (const EstimationMethod method : kMethods)
