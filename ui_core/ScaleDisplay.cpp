@@ -38,18 +38,18 @@ juce::String ScaleDisplay::formatDecibels(float value)
 void ScaleDisplay::paintTexts(juce::Graphics& g, const TextRows& rows, juce::Colour captionColour,
                               juce::Colour valueColour) const
 {
-    const auto& style = getStyle();
+    const auto& look = getStyle();
     const int half = rows.innerWidth / 2;
-    const int left = style.paddingX;
-    const int top = style.paddingY;
+    const int left = look.paddingX;
+    const int top = look.paddingY;
 
-    drawCentred(g, "X", { left, top, half, rows.captionHeight }, style.captionFont, captionColour);
-    drawCentred(g, "Y", { left + half, top, rows.innerWidth - half, rows.captionHeight }, style.captionFont,
+    drawCentred(g, "X", { left, top, half, rows.captionHeight }, look.captionFont, captionColour);
+    drawCentred(g, "Y", { left + half, top, rows.innerWidth - half, rows.captionHeight }, look.captionFont,
                 captionColour);
-    drawCentred(g, formatDecibels(valueX.load()), { left, rows.valueTop, half, rows.valueHeight }, style.valueFont,
+    drawCentred(g, formatDecibels(valueX.load()), { left, rows.valueTop, half, rows.valueHeight }, look.valueFont,
                 valueColour);
     drawCentred(g, formatDecibels(valueY.load()),
-                { left + half, rows.valueTop, rows.innerWidth - half, rows.valueHeight }, style.valueFont, valueColour);
+                { left + half, rows.valueTop, rows.innerWidth - half, rows.valueHeight }, look.valueFont, valueColour);
 }
 
 } // namespace ui_core

@@ -27,11 +27,11 @@ void SmoothingDisplay::parameterChanged(const juce::String& parameterId, float n
 void SmoothingDisplay::paintTexts(juce::Graphics& g, const TextRows& rows, juce::Colour captionColour,
                                   juce::Colour valueColour) const
 {
-    const auto& style = getStyle();
-    drawCentred(g, "Smoothing", { style.paddingX, style.paddingY, rows.innerWidth, rows.captionHeight },
-                style.captionFont, captionColour);
-    drawCentred(g, juce::String(value.load()), { style.paddingX, rows.valueTop, rows.innerWidth, rows.valueHeight },
-                style.valueFont, valueColour);
+    const auto& look = getStyle();
+    drawCentred(g, "Smoothing", { look.paddingX, look.paddingY, rows.innerWidth, rows.captionHeight }, look.captionFont,
+                captionColour);
+    drawCentred(g, juce::String(value.load()), { look.paddingX, rows.valueTop, rows.innerWidth, rows.valueHeight },
+                look.valueFont, valueColour);
 }
 
 } // namespace ui_core

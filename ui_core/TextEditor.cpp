@@ -37,9 +37,9 @@ void TextEditor::applyStyle()
     setFont(style.font);
     applyFontToAllText(style.font);
 
-    const juce::Justification justification(style.justification);
-    if (getJustificationType().getFlags() != justification.getFlags())
-        setJustification(justification); // re-lays out and repaints
+    const juce::Justification wanted(style.justification);
+    if (getJustificationType().getFlags() != wanted.getFlags())
+        setJustification(wanted); // re-lays out and repaints
 
     setColour(textColourId, style.textColour);
     applyColourToAllText(style.textColour);
