@@ -26,21 +26,30 @@ void CaptureRingBuffer::push(const double* x, const double* y, int n) noexcept
     if (n <= 0)
         return;
 
-    sequence.fetch_add(1, std::memory_order_relaxed); // odd: write in progress
+    // Single writer: plain loads and stores of the counters are enough, and cheaper than
+    // read-modify-write instructions.
+    const int64_t sequenceBefore = sequence.load(std::memory_order_relaxed);
+    sequence.store(sequenceBefore + 1, std::memory_order_relaxed); // odd: write in progress
     std::atomic_thread_fence(std::memory_order_release);
 
+    std::atomic<double>* const slotsX = ringX.data();
+    std::atomic<double>* const slotsY = ringY.data();
     int w = writeIndex.load(std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
+    for (int done = 0; done < n;)
     {
-        ringX[static_cast<size_t>(w)].store(x[i], std::memory_order_relaxed);
-        ringY[static_cast<size_t>(w)].store(y[i], std::memory_order_relaxed);
-        if (++w == capacity)
-            w = 0;
+        const int span = std::min(n - done, capacity - w);
+        for (int i = 0; i < span; ++i)
+        {
+            slotsX[w + i].store(x[done + i], std::memory_order_relaxed);
+            slotsY[w + i].store(y[done + i], std::memory_order_relaxed);
+        }
+        done += span;
+        w = (w + span == capacity) ? 0 : w + span;
     }
     writeIndex.store(w, std::memory_order_relaxed);
-    totalWritten.fetch_add(n, std::memory_order_relaxed);
+    totalWritten.store(totalWritten.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 
-    sequence.fetch_add(1, std::memory_order_release); // even: consistent again
+    sequence.store(sequenceBefore + 2, std::memory_order_release); // even: consistent again
 }
 
 CaptureRingBuffer::Attempt CaptureRingBuffer::tryCopyConsistent(double* xOut, double* yOut, int n) noexcept

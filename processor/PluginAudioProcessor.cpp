@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/PluginAudioProcessor.h"
 
+
+
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
@@ -39,7 +41,7 @@ const Sample* firstChannelOfInputBus(const juce::AudioProcessor& processor,
 class PlaceholderEditor final : public juce::AudioProcessorEditor
 {
 public:
-    explicit PlaceholderEditor(juce::AudioProcessor& processor) : juce::AudioProcessorEditor(processor)
+    explicit PlaceholderEditor(juce::AudioProcessor& owner) : juce::AudioProcessorEditor(owner)
     {
         setSize(700, 550);
     }
@@ -54,7 +56,8 @@ PluginAudioProcessor::PluginAudioProcessor()
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, &undoManager, "PARAMETERS", createParameterLayout()),
-      transferFunction(transferTableSize, -1.0, 1.0)
+      transferFunction(transferTableSize, -1.0, 1.0),
+      doublePrecisionBuffer(2, conversionChunk)
 {
     const auto folders = getPresetFolders();
     presetLibrary = std::make_unique<PresetLibrary>(
@@ -207,14 +210,9 @@ const juce::String PluginAudioProcessor::getName() const
     return "Varenne Probe";
 }
 
-void PluginAudioProcessor::prepareToPlay(double, int maximumExpectedSamplesPerBlock)
+void PluginAudioProcessor::prepareToPlay(double, int)
 {
     captureBuffer.reset();
-
-    // Sizing the conversion buffer here keeps the float path free of allocation for every
-    // block the host announced.
-    growDoubleBuffer(juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels()),
-                     maximumExpectedSamplesPerBlock);
 }
 
 void PluginAudioProcessor::releaseResources()
@@ -241,60 +239,59 @@ bool PluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
 
 void PluginAudioProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
+    captureBlock(buffer);
+}
+
+void PluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    captureBlock(buffer);
+}
+
+template <typename Sample>
+void PluginAudioProcessor::captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    const Sample* y = firstChannelOfInputBus(*this, buffer, 0);
+    const Sample* x = firstChannelOfInputBus(*this, buffer, sidechainBus);
+    if (y != nullptr)
+        pushPairs(x, y, buffer.getNumSamples());
+
+    // The buffer is only read: the output is the main input, bit for bit.
+    sidechainConnected.store(x != nullptr && y != nullptr, std::memory_order_relaxed);
+}
+
+void PluginAudioProcessor::pushPairs(const double* x, const double* y, int numSamples) noexcept
+{
+    // Float input is converted before this point, so a denormal sample is captured as it came.
     const juce::ScopedNoDenormals noDenormals;
 
-    const double* y = firstChannelOfInputBus(*this, buffer, 0);
-    const double* x = firstChannelOfInputBus(*this, buffer, sidechainBus);
-    const int numSamples = buffer.getNumSamples();
-
-    bool usable = false;
-    if (x != nullptr && y != nullptr)
+    if (x != nullptr)
     {
         captureBuffer.push(x, y, numSamples);
-        usable = true;
-    }
-    else if (y != nullptr)
-    {
-        // Without a sidechain every sample still advances the ring, as a pair of its own.
-        constexpr double silence = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            captureBuffer.push(&silence, y + i, 1);
+        return;
     }
 
-    sidechainConnected.store(usable, std::memory_order_relaxed);
+    // Without a sidechain every sample still advances the ring, as a pair of its own.
+    constexpr double silence = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        captureBuffer.push(&silence, y + i, 1);
 }
 
-void PluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PluginAudioProcessor::pushPairs(const float* x, const float* y, int numSamples) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
-
-    growDoubleBuffer(numChannels, numSamples);
-    doublePrecisionBuffer.setSize(numChannels, numSamples, false, false, true);
-    for (int channel = 0; channel < numChannels; ++channel)
+    // Only the two captured channels are converted, a fixed chunk at a time, into the
+    // preallocated buffer: blocks of any size are captured without allocating.
+    double* xChunk = doublePrecisionBuffer.getWritePointer(0);
+    double* yChunk = doublePrecisionBuffer.getWritePointer(1);
+    for (int done = 0; done < numSamples; done += conversionChunk)
     {
-        const float* source = buffer.getReadPointer(channel);
-        double* target = doublePrecisionBuffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            target[i] = static_cast<double>(source[i]);
+        const int count = juce::jmin(conversionChunk, numSamples - done);
+        for (int i = 0; i < count; ++i)
+            yChunk[i] = static_cast<double>(y[done + i]);
+        if (x != nullptr)
+            for (int i = 0; i < count; ++i)
+                xChunk[i] = static_cast<double>(x[done + i]);
+        pushPairs(x != nullptr ? xChunk : nullptr, yChunk, count);
     }
-
-    processBlock(doublePrecisionBuffer, midi);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const double* source = doublePrecisionBuffer.getReadPointer(channel);
-        float* target = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            target[i] = static_cast<float>(source[i]);
-    }
-}
-
-void PluginAudioProcessor::growDoubleBuffer(int numChannels, int numSamples)
-{
-    const int channels = juce::jmax(numChannels, doublePrecisionBuffer.getNumChannels());
-    const int samples = juce::jmax(numSamples, doublePrecisionBuffer.getNumSamples());
-    doublePrecisionBuffer.setSize(channels, samples, false, false, true);
 }
 
 bool PluginAudioProcessor::supportsDoublePrecisionProcessing() const

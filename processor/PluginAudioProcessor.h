@@ -93,8 +93,13 @@ private:
     void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
     void notifyTransferFunctionChanged();
     void applyRefitResult(TransferEstimate& result);
-    void growDoubleBuffer(int numChannels, int numSamples);
+    template <typename Sample>
+    void captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept;
+    void pushPairs(const double* x, const double* y, int numSamples) noexcept;
+    void pushPairs(const float* x, const float* y, int numSamples) noexcept;
 
+    // Float hosts: X and Y converted to double, conversionChunk samples at a time.
+    static constexpr int conversionChunk = 1024;
     juce::AudioBuffer<double> doublePrecisionBuffer;
 
     std::vector<double> captureX;

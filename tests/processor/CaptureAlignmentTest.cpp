@@ -72,7 +72,7 @@ TEST(CaptureAlignment, FractionalLatencyInterpolatesAndDropsTheMargins)
     // Both 2.5 late: both interpolated, still aligned sample for sample.
     const auto both = alignCapture(s.x, s.y, 16384, 2.5, 2.5);
     ASSERT_TRUE(both.has_value());
-    ASSERT_EQ(both->x.size(), 16384u - 3 - 4);
+    ASSERT_EQ(both->x.size(), 16384u - 2 - 3 - 4); // margin, e = 3, then the dropped ends
     for (size_t k = 0; k < both->x.size(); ++k)
         ASSERT_NEAR(both->y[k] - both->x[k], 1e6, 1e-6) << k;
     EXPECT_NEAR(both->x.front(), start + 2.5, 1e-9);

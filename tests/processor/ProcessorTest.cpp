@@ -161,7 +161,7 @@ TEST(ProcessorCapture, FloatPathIsBitExactAndCapturesTheSamePairs)
 {
     auto processor = preparedProcessor(Set::mono(), Set::mono(), 32);
     // Values that need every bit of a float, denormals included.
-    auto buffer = rampBuffer<float>(2, 100); // larger than announced: the buffer grows once
+    auto buffer = rampBuffer<float>(2, 2500); // larger than announced, and than one conversion chunk
     buffer.setSample(0, 3, std::numeric_limits<float>::denorm_min());
     buffer.setSample(0, 4, -0.0f);
     buffer.setSample(1, 5, std::nextafter(1.0f, 2.0f));
@@ -171,11 +171,14 @@ TEST(ProcessorCapture, FloatPathIsBitExactAndCapturesTheSamePairs)
     processor->processBlock(buffer, midi);
 
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(std::memcmp(buffer.getReadPointer(c) + i, original.getReadPointer(c) + i, sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(buffer.getReadPointer(c), original.getReadPointer(c), 2500 * sizeof(float)), 0);
 
-    const auto pairs = newestPairs(*processor, 100);
-    EXPECT_EQ(pairs.x[5], static_cast<double>(original.getSample(1, 5)));
+    const auto pairs = newestPairs(*processor, 2500);
+    for (int i = 0; i < 2500; ++i)
+    {
+        ASSERT_EQ(pairs.x[static_cast<size_t>(i)], static_cast<double>(original.getSample(1, i))) << i;
+        ASSERT_EQ(pairs.y[static_cast<size_t>(i)], static_cast<double>(original.getSample(0, i))) << i;
+    }
     EXPECT_EQ(pairs.y[3], static_cast<double>(std::numeric_limits<float>::denorm_min()));
 }
 

@@ -58,7 +58,9 @@ int checkEveryPath()
         const int channels = sidechain.size() > 0 ? 4 : 2;
         runBlocks<double>(*processor, channels, blockSize);
         runBlocks<float>(*processor, channels, blockSize);
-        runBlocks<float>(*processor, channels, blockSize / 2); // smaller blocks reuse the buffer
+        runBlocks<float>(*processor, channels, blockSize / 2);
+        runBlocks<float>(*processor, channels, 8 * blockSize); // more than the host announced
+        runBlocks<double>(*processor, channels, 8 * blockSize);
         runBlocks<double>(*processor, channels, 0);
     }
     std::puts("processBlock made no allocation, lock or blocking call");
