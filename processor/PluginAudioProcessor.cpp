@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/PluginAudioProcessor.h"
 
-
+#include "editor/PluginProcessorEditor.h"
 
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
@@ -316,7 +316,7 @@ bool PluginAudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    return new PlaceholderEditor(*this);
+    return new PluginProcessorEditor(*this);
 }
 
 bool PluginAudioProcessor::hasEditor() const

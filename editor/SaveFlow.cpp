@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The save button / Ctrl+S path: artist-name prompt when needed, then the save-file chooser.
+#include "editor/PluginProcessorEditor.h"
+
+#include "presets/ArtistSettings.h"
+
+void PluginProcessorEditor::requestSave()
+{
+    if (processorRef.presetLibrary == nullptr)
+        return;
+
+    const auto name = loadArtistName();
+    const bool dontAsk = loadDoNotAskAgain();
+    if (name.isNotEmpty() || dontAsk)
+        showSaveDialog();
+    else
+        showArtistNameDialog(true);
+}
+
+void PluginProcessorEditor::showSaveDialog()
+{
+    auto* library = processorRef.presetLibrary.get();
+    if (library == nullptr)
+        return;
+
+    const auto extension = library->fileExtension;
+    SaveFileRequest request;
+    request.title = "Save Transfer Function";
+    request.initialFolder = library->userFolder;
+    request.filePattern = "*." + extension;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    auto onChosen = [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this),
+                     extension](const juce::File& chosen) {
+        if (safeThis == nullptr || chosen == juce::File())
+            return;
+        const auto file = chosen.hasFileExtension(extension) ? chosen : chosen.withFileExtension(extension);
+        if (auto* lib = safeThis->processorRef.presetLibrary.get())
+            lib->savePreset(file);
+    };
+
+    if (saveFileChooser)
+        saveFileChooser(request, std::move(onChosen));
+    else
+        launchNativeSaveChooser(request, std::move(onChosen));
+}
+
+void PluginProcessorEditor::launchNativeSaveChooser(const SaveFileRequest& request,
+                                                    std::function<void(const juce::File&)> onChosen)
+{
+    // Modal loops are compiled out of the plug-in (and unsafe in many hosts), so the chooser
+    // runs asynchronously; the editor keeps it alive and drops it with the window.
+    activeFileChooser = std::make_unique<juce::FileChooser>(request.title, request.initialFolder,
+                                                            request.filePattern, true, false, nullptr);
+    activeFileChooser->launchAsync(request.flags, [onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {
+        onChosen(chooser.getResult());
+    });
+}
+
+void PluginProcessorEditor::showArtistNameDialog(bool saveAfter)
+{
+    dismissArtistNameDialog();
+
+    artistNameOverlay = std::make_unique<ArtistNameDialogOverlay>();
+    auto& dialog = artistNameOverlay->dialog;
+
+    dialog.dontAskAgainButton->setVisible(saveAfter);
+    dialog.skipButton->setVisible(saveAfter);
+    dialog.cancelButton->setVisible(!saveAfter);
+    dialog.resized();
+
+    const auto name = loadArtistName();
+    if (name.isNotEmpty())
+        dialog.nameEditor.setText(name, false);
+
+    dialog.onSave = [this, saveAfter](const juce::String& text) {
+        if (text.isNotEmpty())
+            saveArtistName(text);
+        dismissArtistNameDialog();
+        if (saveAfter)
+            showSaveDialog();
+    };
+    dialog.onCancel = [this, saveAfter] {
+        dismissArtistNameDialog();
+        if (saveAfter)
+            showSaveDialog();
+    };
+    dialog.onDontAskAgain = [this, saveAfter] {
+        setDoNotAskAgain();
+        dismissArtistNameDialog();
+        if (saveAfter)
+            showSaveDialog();
+    };
+
+    auto* top = getTopLevelComponent();
+    artistNameOverlay->setBounds(0, 0, top->getWidth(), top->getHeight());
+    top->addAndMakeVisible(*artistNameOverlay);
+
+    dialog.grabKeyboardFocus();
+}
+
+void PluginProcessorEditor::dismissArtistNameDialog()
+{
+    if (artistNameOverlay == nullptr)
+        return;
+
+    // Dismissal runs inside the dialog's own button and key callbacks, so the overlay must
+    // outlive them: it is detached now and destroyed by the next message.
+    std::shared_ptr<ArtistNameDialogOverlay> retired(artistNameOverlay.release());
+    if (auto* parent = retired->getParentComponent())
+        parent->removeChildComponent(retired.get());
+    juce::MessageManager::callAsync([retired] {});
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes a PNG of the window in each state for people to look at; asserts only that it was written.
+#include "EditorTestSupport.h"
+
+#ifndef VARENNE_SCREENSHOT_DIR
+#error "VARENNE_SCREENSHOT_DIR must name the output folder"
+#endif
+
+using namespace editor_test;
+
+namespace
+{
+void writePng(juce::Component& component, const char* name)
+{
+    const juce::File folder(VARENNE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+    const auto image = render(component);
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(png.writeImageToStream(image, stream));
+}
+} // namespace
+
+TEST(EditorScreenshots, WritesTheWindowInEachState)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    setParameter(f.processor, ParameterIds::captureLength, 0.0f);
+
+    f.processor.sidechainConnected = false;
+    f.tick();
+    writePng(e, "sidechain-warning.png");
+
+    f.processor.sidechainConnected = true;
+    pushDistortedSine(f.processor, 40000);
+    f.tick();
+    writePng(e, "live-scatter.png");
+
+    Access::scaleDisplay(e).updateHighlight(true);
+    writePng(e, "scale-panel.png");
+    Access::scaleDisplay(e).updateHighlight(false);
+
+    f.click(Access::freeze(e));
+    ASSERT_TRUE(f.waitForNotifications(1));
+    f.tick();
+    writePng(e, "frozen-curve.png");
+
+    Access::showArtistNameDialog(e, true);
+    writePng(e, "artist-dialog.png");
+}
