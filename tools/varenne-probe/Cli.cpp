@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Cli.h"
+
+#include "Apply.h"
+#include "CliError.h"
+#include "DemoRecording.h"
+#include "Info.h"
+#include "Measure.h"
+#include "Plot.h"
+
+#include <exception>
+#include <new>
+
+namespace varenne_cli
+{
+namespace
+{
+const char* const toolHelp = R"(usage: varenne-probe COMMAND [options]
+
+Measures the static transfer curve y = f(x) of an audio device from a recording of its input
+X and its output Y, with the same engine as the Varenne Probe plug-in, and works with the
+resulting transfer-function files (.tfunc).
+
+commands:
+  measure IN [--output-wav OUT] -o CURVE.tfunc   estimate the curve from a recording
+  info CURVE.tfunc                               show what a curve file holds
+  plot CURVE.tfunc -o PLOT.png                   draw a curve as a PNG
+  apply CURVE.tfunc IN -o OUT.wav                play a signal through a curve
+  demo-recording OUT.wav                         write an example recording
+
+'varenne-probe COMMAND --help' describes each command.
+)";
+
+using Command = int (*)(const juce::StringArray&, std::ostream&, std::ostream&);
+
+Command findCommand(const juce::String& name)
+{
+    if (name == "measure")
+        return runMeasureCommand;
+    if (name == "info")
+        return runInfoCommand;
+    if (name == "plot")
+        return runPlotCommand;
+    if (name == "apply")
+        return runApplyCommand;
+    if (name == "demo-recording")
+        return runDemoRecordingCommand;
+    return nullptr;
+}
+} // namespace
+
+int runCli(const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    if (args.isEmpty())
+    {
+        err << toolHelp;
+        return kExitUsage;
+    }
+    const auto& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help")
+    {
+        out << toolHelp;
+        return 0;
+    }
+
+    const auto command = findCommand(name);
+    if (command == nullptr)
+    {
+        err << "varenne-probe: unknown command '" << name << "' (see varenne-probe --help)" << std::endl;
+        return kExitUsage;
+    }
+
+    juce::StringArray rest(args);
+    rest.remove(0);
+    try
+    {
+        return command(rest, out, err);
+    }
+    catch (const CliError& e)
+    {
+        err << "varenne-probe " << name << ": " << e.what() << std::endl;
+        return e.exitCode;
+    }
+    catch (const std::bad_alloc&)
+    {
+        err << "varenne-probe " << name << ": out of memory" << std::endl;
+        return kExitFailure;
+    }
+    catch (const std::exception& e)
+    {
+        err << "varenne-probe " << name << ": " << e.what() << std::endl;
+        return kExitFailure;
+    }
+}
+} // namespace varenne_cli

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Measure.h"
+
+#include "Arguments.h"
+#include "CliError.h"
+#include "CurvePlot.h"
+#include "MessageLoop.h"
+#include "OutputFiles.h"
+#include "PlotSize.h"
+#include "estimation/TransferEstimator.h"
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
+#include "processor/CaptureAlignment.h"
+#include "processor/PluginAudioProcessor.h"
+#include "processor/PluginParameters.h"
+
+#include <cmath>
+#include <iomanip>
+#include <memory>
+
+namespace varenne_cli
+{
+const char* const measureHelp =
+    R"(usage: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]
+
+Measures the static transfer curve of a device from a recording of its input (X) and its
+output (Y), exactly as the plug-in does when frozen at the end of that recording, and writes
+the curve as a transfer-function preset file.
+
+  IN                  stereo recording: channel 0 = X (device input), channel 1 = Y (output)
+  --output-wav OUT    Y from channel 0 of OUT; X is then channel 0 of IN
+  -o CURVE.tfunc      the preset file to write
+  --method mean|odr   estimation method (default mean)
+  --smoothing N       1 .. 100 (default 50)
+  --length L          capture length 16k, 32k, 64k or 128k (default 64k); the newest
+                      L samples of the recording are measured
+  --latency-x S       delay X by S samples (0 .. 512, steps of 0.01): use when Y lags X
+  --latency-y S       delay Y by S samples: use when X lags Y
+  --auto-latency      detect the delay between X and Y and compensate it
+  --artist NAME       artist name in the file (default: the stored artist name)
+  --plot PLOT.png     also draw the curve over the measured X/Y pairs
+  --size WxH          plot size in pixels (default 640x640)
+
+Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the detected delay, the
+input range the capture covered, the largest gap between rising and falling branches (Mean)
+and the reproduction error: the curve applied to the measured X against Y, both normalised
+to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB.
+)";
+
+namespace
+{
+constexpr int hostBlockSize = 512;
+constexpr double maxLatency = 512.0;
+
+void setParameter(PluginAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter(id);
+    jassert(parameter != nullptr);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+float rawParameter(PluginAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue(id)->load();
+}
+
+juce::String lengthName(int index)
+{
+    return juce::StringArray { "16k", "32k", "64k", "128k" }[index];
+}
+
+juce::String describeDelay(double delay)
+{
+    if (std::abs(delay) < 0.005)
+        return "X and Y are aligned (0.00 samples)";
+    const auto amount = juce::String(std::abs(delay), 2) + " samples";
+    return delay > 0.0 ? "Y lags X by " + amount : "X lags Y by " + amount;
+}
+
+void streamThroughProcessor(PluginAudioProcessor& processor, const Recording& recording, std::ostream& log)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::mono());
+    layout.inputBuses.add(juce::AudioChannelSet::mono());
+    layout.outputBuses.add(juce::AudioChannelSet::mono());
+    if (!processor.setBusesLayout(layout))
+        fail("the processor refused a mono layout with a mono sidechain");
+
+    processor.setRateAndBufferSizeDetails(recording.sampleRate, hostBlockSize);
+    processor.prepareToPlay(recording.sampleRate, hostBlockSize);
+
+    const int mainChannel = processor.getChannelIndexInProcessBlockBuffer(true, 0, 0);
+    const int sidechainChannel = processor.getChannelIndexInProcessBlockBuffer(true, 1, 0);
+    juce::AudioBuffer<double> block(processor.getTotalNumInputChannels(), hostBlockSize);
+    juce::MidiBuffer midi;
+
+    const size_t total = recording.x.size();
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    int secondsReported = 0;
+    for (size_t done = 0; done < total; done += hostBlockSize)
+    {
+        const int n = static_cast<int>(std::min<size_t>(hostBlockSize, total - done));
+        block.setSize(block.getNumChannels(), n, false, false, true);
+        std::copy_n(recording.y.data() + done, n, block.getWritePointer(mainChannel));
+        std::copy_n(recording.x.data() + done, n, block.getWritePointer(sidechainChannel));
+        processor.processBlock(block, midi);
+
+        const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        if (static_cast<int>(elapsed / 1000.0) > secondsReported)
+        {
+            ++secondsReported;
+            log << "streaming the recording: " << (100 * (done + static_cast<size_t>(n)) / total) << " %" << std::endl;
+        }
+    }
+    processor.releaseResources();
+}
+
+// The pairs the refit will estimate from, built with the processor's own alignment from a
+// copy of what its ring holds at the freeze: the newest ring-capacity samples, zero-padded in
+// front when the recording is shorter.
+AlignedCapture alignedCaptureOf(const Recording& recording, int capacity, int length, double latencyX, double latencyY)
+{
+    const size_t ring = static_cast<size_t>(capacity);
+    std::vector<double> snapshotX(ring, 0.0);
+    std::vector<double> snapshotY(ring, 0.0);
+    const size_t copied = std::min(ring, recording.x.size());
+    std::copy(recording.x.end() - static_cast<std::ptrdiff_t>(copied), recording.x.end(),
+              snapshotX.end() - static_cast<std::ptrdiff_t>(copied));
+    std::copy(recording.y.end() - static_cast<std::ptrdiff_t>(copied), recording.y.end(),
+              snapshotY.end() - static_cast<std::ptrdiff_t>(copied));
+    auto aligned = alignCapture(snapshotX, snapshotY, length, latencyX, latencyY);
+    if (!aligned)
+        fail("the latencies leave no sample pairs to measure");
+    return std::move(*aligned);
+}
+} // namespace
+
+MeasureResult measureRecording(const Recording& recording, const MeasureSettings& settings, std::ostream& log)
+{
+    MeasureResult result;
+    result.captureLength = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
+    const size_t available = recording.x.size();
+    if (available < static_cast<size_t>(result.captureLength))
+        fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
+             juce::String(result.captureLength) + " samples, the recording has " +
+             juce::String(static_cast<juce::int64>(available)));
+
+    result.detectedDelay = estimateDelay(recording.x, recording.y, static_cast<int>(maxLatency));
+    double latencyX = settings.latencyX;
+    double latencyY = settings.latencyY;
+    if (settings.autoLatency)
+    {
+        if (!result.detectedDelay.found)
+            fail("cannot detect a delay: X or Y is silent");
+        latencyX = std::max(0.0, result.detectedDelay.delay);
+        latencyY = std::max(0.0, -result.detectedDelay.delay);
+    }
+
+    PluginAudioProcessor processor;
+    setParameter(processor, ParameterIds::captureAlgorithm, static_cast<float>(settings.algorithmIndex));
+    setParameter(processor, ParameterIds::smoothing, static_cast<float>(settings.smoothing));
+    setParameter(processor, ParameterIds::captureLength, static_cast<float>(settings.lengthIndex));
+    setParameter(processor, ParameterIds::latencyX, static_cast<float>(latencyX));
+    setParameter(processor, ParameterIds::latencyY, static_cast<float>(latencyY));
+    result.latencyX = static_cast<double>(rawParameter(processor, ParameterIds::latencyX));
+    result.latencyY = static_cast<double>(rawParameter(processor, ParameterIds::latencyY));
+
+    streamThroughProcessor(processor, recording, log);
+
+    const auto aligned = alignedCaptureOf(recording, processor.captureBuffer.getCapacity(), result.captureLength,
+                                          result.latencyX, result.latencyY);
+    const auto nx = normaliseToPeak(aligned.x);
+    const auto ny = normaliseToPeak(aligned.y);
+    if (nx.empty() || ny.empty())
+        fail(juce::String("no estimate: ") + (nx.empty() ? "X" : "Y") + " is silent in the newest " +
+             juce::String(result.captureLength) + " samples, so the curve would stay unchanged");
+    result.estimatedPairs = nx.size();
+
+    // The editor's freeze: wait for a complete capture, then snapshot and refit.
+    if (!processor.isCaptureComplete())
+        fail("the processor's capture is not complete after the whole recording");
+
+    auto tableWritten = std::make_shared<std::atomic<bool>>(false);
+    processor.onTransferFunctionChanged = [tableWritten] { tableWritten->store(true); };
+    processor.captureAndRefit();
+    const bool arrived =
+        runMessageLoopUntil([&tableWritten] { return tableWritten->load(); }, settings.timeoutMs,
+                            [&log](int seconds) { log << "estimating the curve... " << seconds << " s" << std::endl; });
+    processor.onTransferFunctionChanged = nullptr;
+    if (!arrived)
+        fail("no estimate arrived within " + juce::String(settings.timeoutMs / 1000.0, 0) + " s");
+
+    result.table.resize(static_cast<size_t>(processor.transferFunction.getSize()));
+    for (size_t i = 0; i < result.table.size(); ++i)
+        result.table[i] = processor.transferFunction.getValue(static_cast<int>(i));
+
+    processor.createPresetData(result.presetData);
+    if (result.presetData.isEmpty())
+        fail("the processor produced no preset data");
+    result.artist = loadArtistName();
+    if (settings.artist && *settings.artist != result.artist)
+    {
+        // The same table, encoded by the same writer with the given name.
+        const auto decoded = decodePresetData(result.presetData.getData(), result.presetData.getSize());
+        if (!decoded.success)
+            fail("cannot read back the processor's preset data: " + decoded.errorMessage);
+        auto encoded = encodePreset(decoded.decodedTable, *settings.artist);
+        if (!encoded.success)
+            fail("cannot encode the preset: " + encoded.errorMessage);
+        result.presetData = std::move(encoded.fileData);
+        result.artist = *settings.artist;
+    }
+
+    result.covered = coveredInputRange(nx);
+    if (settings.algorithmIndex == 1)
+        result.branchGap = largestBranchGap(nx, ny);
+    result.reproductionErrorDb = reproductionErrorDb(result.table, nx, ny);
+
+    if (settings.renderPlot)
+    {
+        ScatterPoints scatter(nx.size());
+        for (size_t i = 0; i < nx.size(); ++i)
+            scatter[i] = { nx[i], ny[i] };
+        result.plotPng = encodePng(renderCurvePlot(result.table, scatter, settings.plotWidth, settings.plotHeight));
+    }
+    return result;
+}
+
+int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    const Arguments arguments(args, { { "--help", false },
+                                      { "-h", false },
+                                      { "--output-wav" },
+                                      { "-o" },
+                                      { "--method" },
+                                      { "--smoothing" },
+                                      { "--length" },
+                                      { "--latency-x" },
+                                      { "--latency-y" },
+                                      { "--auto-latency", false },
+                                      { "--artist" },
+                                      { "--plot" },
+                                      { "--size" } });
+    if (arguments.has("--help") || arguments.has("-h"))
+    {
+        out << measureHelp;
+        return 0;
+    }
+    if (arguments.positionals().size() != 1)
+        failUsage("measure needs exactly one recording IN (see varenne-probe measure --help)");
+    if (!arguments.has("-o"))
+        failUsage("measure needs -o CURVE.tfunc");
+
+    MeasureSettings settings;
+    settings.algorithmIndex = 1 - arguments.choice("--method", { "mean", "odr" }).value_or(0);
+    settings.smoothing = arguments.integer("--smoothing", 1, 100).value_or(50);
+    settings.lengthIndex = arguments.choice("--length", { "16k", "32k", "64k", "128k" }).value_or(2);
+    settings.latencyX = arguments.number("--latency-x", 0.0, maxLatency).value_or(0.0);
+    settings.latencyY = arguments.number("--latency-y", 0.0, maxLatency).value_or(0.0);
+    settings.autoLatency = arguments.has("--auto-latency");
+    if (settings.autoLatency && (arguments.has("--latency-x") || arguments.has("--latency-y")))
+        failUsage("--auto-latency replaces --latency-x and --latency-y; give one or the other");
+    settings.artist = arguments.value("--artist");
+    settings.renderPlot = arguments.has("--plot");
+    if (const auto size = arguments.value("--size"))
+        std::tie(settings.plotWidth, settings.plotHeight) = parsePlotSize(*size);
+
+    const auto input = fileFromArgument(arguments.positionals()[0]);
+    const auto curveFile = fileFromArgument(*arguments.value("-o"));
+    std::optional<juce::File> outputWav;
+    if (const auto path = arguments.value("--output-wav"))
+        outputWav = fileFromArgument(*path);
+
+    // Refuse unwritable targets before the work, and write nothing until everything is ready.
+    OutputFiles::checkTarget(curveFile);
+    std::optional<juce::File> plotFile;
+    if (const auto path = arguments.value("--plot"))
+    {
+        plotFile = fileFromArgument(*path);
+        OutputFiles::checkTarget(*plotFile);
+    }
+
+    const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, err);
+    const auto result = measureRecording(recording, settings, err);
+
+    OutputFiles files;
+    files.add(curveFile, result.presetData);
+    if (plotFile)
+        files.add(*plotFile, result.plotPng);
+    files.commit();
+
+    const auto& delay = result.detectedDelay;
+    out << "recording     " << recording.source << ", " << recording.x.size() << " samples at "
+        << juce::String(recording.sampleRate, recording.sampleRate == std::floor(recording.sampleRate) ? 0 : 2)
+        << " Hz\n";
+    out << std::fixed;
+    out << "settings      " << (settings.algorithmIndex == 0 ? "ODR" : "Mean") << ", smoothing " << settings.smoothing
+        << ", capture " << lengthName(settings.lengthIndex) << " (newest " << result.captureLength
+        << " samples), latency X " << std::setprecision(2) << result.latencyX << ", latency Y " << result.latencyY
+        << "\n";
+    if (delay.found)
+    {
+        out << "delay         " << describeDelay(delay.delay) << (settings.autoLatency ? ", compensated" : "")
+            << (delay.inverted ? " (the device inverts polarity)" : "") << "\n";
+        if (!delay.alternatives.empty())
+            out << "              the signal is periodic: delays of " << std::setprecision(2)
+                << delay.alternatives.front() << (delay.alternatives.size() > 1 ? " ... " : "")
+                << (delay.alternatives.size() > 1 ? juce::String(delay.alternatives.back(), 2) : juce::String())
+                << " samples fit as well; the one nearest 0 was taken\n";
+        if (!settings.autoLatency)
+        {
+            // Latency X delays X, so it compensates a Y that lags: the net shift is X minus Y.
+            const double given = result.latencyX - result.latencyY;
+            bool matches = std::abs(delay.delay - given) <= 0.5;
+            for (double alternative : delay.alternatives)
+                matches = matches || std::abs(alternative - given) <= 0.5;
+            if (!matches)
+                err << "hint: the recording suggests " << describeDelay(delay.delay) << "; try "
+                    << (delay.delay >= 0.0 ? "--latency-x " : "--latency-y ") << juce::String(std::abs(delay.delay), 2)
+                    << " or --auto-latency" << std::endl;
+        }
+    }
+    out << std::setprecision(4);
+    out << "covered input " << result.covered.lowest << " .. " << result.covered.highest
+        << " (of X's peak; the table is extended linearly beyond)\n";
+    if (settings.algorithmIndex == 1)
+    {
+        if (result.branchGap.measured)
+            out << "hysteresis    largest gap between rising and falling branches " << result.branchGap.gap
+                << " of Y's peak, at x = " << result.branchGap.atInput << "\n";
+        else
+            out << "hysteresis    not measured: X does not both rise and fall over a common range\n";
+    }
+    out << "reproduction  error " << std::setprecision(1) << result.reproductionErrorDb
+        << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+    out << "wrote         " << curveFile.getFullPathName() << " (artist \"" << result.artist << "\")\n";
+    if (plotFile)
+        out << "wrote         " << plotFile->getFullPathName() << "\n";
+    out.flush();
+    return 0;
+}
+} // namespace varenne_cli

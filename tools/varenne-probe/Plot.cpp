@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Plot.h"
+
+#include "Arguments.h"
+#include "AudioFiles.h"
+#include "CliError.h"
+#include "CurveFile.h"
+#include "CurvePlot.h"
+#include "OutputFiles.h"
+#include "PlotSize.h"
+#include "estimation/TransferEstimator.h"
+
+namespace varenne_cli
+{
+const char* const plotHelp =
+    R"(usage: varenne-probe plot CURVE.tfunc -o PLOT.png [--scatter IN [--output-wav OUT]] [--size WxH]
+
+Draws the curve as the plug-in shows it (input -1 .. +1 left to right, output -1 .. +1 bottom
+to top) and writes a PNG.
+
+  --scatter IN       also draw the recording's X/Y pairs under the curve, each channel
+                     divided by its peak over the whole recording; IN as for measure
+  --output-wav OUT   Y from channel 0 of OUT (with --scatter)
+  --size WxH         picture size in pixels (default 640x640)
+)";
+
+int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    const Arguments arguments(
+        args, { { "--help", false }, { "-h", false }, { "-o" }, { "--scatter" }, { "--output-wav" }, { "--size" } });
+    if (arguments.has("--help") || arguments.has("-h"))
+    {
+        out << plotHelp;
+        return 0;
+    }
+    if (arguments.positionals().size() != 1)
+        failUsage("plot needs exactly one CURVE.tfunc (see varenne-probe plot --help)");
+    if (!arguments.has("-o"))
+        failUsage("plot needs -o PLOT.png");
+    if (arguments.has("--output-wav") && !arguments.has("--scatter"))
+        failUsage("--output-wav needs --scatter");
+
+    int width = 640;
+    int height = 640;
+    if (const auto size = arguments.value("--size"))
+        std::tie(width, height) = parsePlotSize(*size);
+
+    const auto target = fileFromArgument(*arguments.value("-o"));
+    OutputFiles::checkTarget(target);
+    const auto curve = readCurveFile(fileFromArgument(arguments.positionals()[0]));
+
+    ScatterPoints scatter;
+    if (const auto scatterPath = arguments.value("--scatter"))
+    {
+        std::optional<juce::File> outputWav;
+        if (const auto path = arguments.value("--output-wav"))
+            outputWav = fileFromArgument(*path);
+        const auto recording = readRecording(fileFromArgument(*scatterPath), outputWav ? &*outputWav : nullptr, err);
+        const auto nx = normaliseToPeak(recording.x);
+        const auto ny = normaliseToPeak(recording.y);
+        if (nx.empty() || ny.empty())
+            fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
+        scatter.resize(nx.size());
+        for (size_t i = 0; i < nx.size(); ++i)
+            scatter[i] = { nx[i], ny[i] };
+    }
+
+    OutputFiles files;
+    files.add(target, encodePng(renderCurvePlot(curve.table, scatter, width, height)));
+    files.commit();
+    out << "wrote " << target.getFullPathName() << " (" << width << "x" << height << ")\n";
+    return 0;
+}
+} // namespace varenne_cli

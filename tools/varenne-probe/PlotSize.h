@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+
+namespace varenne_cli
+{
+constexpr int minPlotSide = 64;
+constexpr int maxPlotSide = 8192;
+
+// "WxH" in pixels, each side within minPlotSide .. maxPlotSide; a usage error otherwise.
+std::pair<int, int> parsePlotSize(const juce::String& text);
+} // namespace varenne_cli

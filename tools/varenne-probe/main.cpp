@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// varenne-probe: the plug-in's measurement engine on the command line.
+#include "Cli.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    // The processor posts its refit result to the message thread: this thread is it.
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+    return varenne_cli::runCli(args, std::cout, std::cerr);
+}
