@@ -12,7 +12,7 @@
 // Limits far above any plug-in state or preset, low enough to keep a hostile stream cheap.
 constexpr int kMaxValueTreeDepth = 64;
 constexpr int kMaxValueTreePropertiesPerNode = 1024;
-constexpr int kMaxValueTreeItems = 1 << 18;
+constexpr int kMaxValueTreeItems = 1 << 14;
 
 // True when data holds one complete binary value tree (trailing bytes allowed) that stays
 // within the limits above and that juce::ValueTree::readFromData reads exactly as walked.

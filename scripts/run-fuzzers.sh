@@ -60,7 +60,7 @@ for target in "${targets[@]}"; do
     log="$build_dir/$target.log"
     echo "== $target: ${seconds}s"
     if "$build_dir/fuzz/$target" "$corpus" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" >"$log" 2>&1; then
         grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^Done " "$log" || true
     else

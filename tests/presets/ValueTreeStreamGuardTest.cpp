@@ -150,6 +150,17 @@ TEST(ValueTreeStreamGuard, LimitsAdmitTheirBoundary)
     wide.setProperty("one too many", 0, nullptr);
     stream = streamOf(wide);
     EXPECT_FALSE(isWellFormedValueTreeStream(stream.getData(), stream.getSize()));
+
+    // Every node, property and array element counts as an item; the root is the first.
+    juce::ValueTree many("A");
+    for (int i = 1; i < kMaxValueTreeItems; ++i)
+        many.appendChild(juce::ValueTree("c"), nullptr);
+    stream = streamOf(many);
+    EXPECT_TRUE(isWellFormedValueTreeStream(stream.getData(), stream.getSize()));
+
+    many.appendChild(juce::ValueTree("c"), nullptr);
+    stream = streamOf(many);
+    EXPECT_FALSE(isWellFormedValueTreeStream(stream.getData(), stream.getSize()));
 }
 
 TEST(ValueTreeStreamGuard, NullDataIsRefused)
