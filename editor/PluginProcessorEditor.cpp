@@ -467,11 +467,11 @@ float PluginProcessorEditor::parameterValue(const char* id, float fallback) cons
     return fallback;
 }
 
-float PluginProcessorEditor::gainFromDecibels(const char* id) const
+double PluginProcessorEditor::gainFromDecibels(const char* id) const
 {
     if (auto* raw = processorRef.valueTreeState.getRawParameterValue(id))
-        return juce::Decibels::decibelsToGain(raw->load(), -100.0f);
-    return 1.0f;
+        return juce::Decibels::decibelsToGain(static_cast<double>(raw->load()), -100.0);
+    return 1.0;
 }
 
 void PluginProcessorEditor::updateLiveScatter()

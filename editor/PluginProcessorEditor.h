@@ -73,7 +73,7 @@ private:
     void dismissArtistNameDialog();
 
     float parameterValue(const char* id, float fallback) const;
-    float gainFromDecibels(const char* id) const;
+    double gainFromDecibels(const char* id) const;
 
     PluginAudioProcessor& processorRef;
 

@@ -232,7 +232,7 @@ TEST_F(SaveFlow, DialogLayoutMatchesItsDesignInBothModes)
     auto& e = overlay()->dialog;
     EXPECT_EQ(e.saveButton->getBounds(), juce::Rectangle<int>(286, 123, 70, 28));
     EXPECT_EQ(e.cancelButton->getBounds(), juce::Rectangle<int>(202, 123, 80, 28));
-    EXPECT_EQ(overlay()->getComponentAt(e.getBounds().getCentre()), &e) << "the dialog itself takes its clicks";
+    EXPECT_EQ(overlay()->getComponentAt(e.getPosition() + juce::Point<int>(10, 10)), &e) << "the dialog takes its own clicks";
 }
 
 TEST_F(SaveFlow, CtrlSSavesOnlyWhileFrozenAndIsConsumedEitherWay)
