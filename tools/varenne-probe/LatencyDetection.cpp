@@ -14,29 +14,36 @@ constexpr double tieTolerance = 1e-3;
 // A negative peak must beat the positive one by this factor to be taken as an inversion.
 constexpr double inversionMargin = 1.05;
 
-// Normalised correlation r[k] for lags lag = k - reach, r = sum x[n - lag] y[n] over a fixed
-// range of n, divided by the root of both energies over the samples used.
+// Normalised correlation r[k] for lags lag = k - reach: the sum of w[n] x[n - lag] y[n] over a
+// fixed range of n, divided by the root of both weighted energies. The Hann weight w fades the
+// range in and out, so that a tone that does not fit a whole number of periods into the range
+// does not bend the correlation and move its peak.
 std::vector<double> correlate(const std::vector<double>& x, const std::vector<double>& y, int reach)
 {
     const size_t n = x.size();
     const size_t first = static_cast<size_t>(reach);
-    const size_t end = n - static_cast<size_t>(reach);
+    const size_t count = n - 2 * static_cast<size_t>(reach);
+    std::vector<double> weight(count);
+    std::vector<double> weightedY(count);
     double energyY = 0.0;
-    for (size_t i = first; i < end; ++i)
-        energyY += y[i] * y[i];
+    for (size_t j = 0; j < count; ++j)
+    {
+        weight[j] = 0.5 - 0.5 * std::cos(2.0 * M_PI * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
+        weightedY[j] = weight[j] * y[first + j];
+        energyY += weightedY[j] * y[first + j];
+    }
 
     std::vector<double> r(static_cast<size_t>(2 * reach + 1), 0.0);
     for (int lag = -reach; lag <= reach; ++lag)
     {
-        // x[i - lag] for i from first: first >= reach >= lag keeps the start inside x.
+        // x[first + j - lag]: first >= reach >= lag keeps the start inside x.
         const double* xs = x.data() + (static_cast<std::ptrdiff_t>(first) - lag);
-        const double* ys = y.data() + first;
         double sum = 0.0;
         double energyX = 0.0;
-        for (size_t j = 0; j < end - first; ++j)
+        for (size_t j = 0; j < count; ++j)
         {
-            sum += xs[j] * ys[j];
-            energyX += xs[j] * xs[j];
+            sum += xs[j] * weightedY[j];
+            energyX += weight[j] * xs[j] * xs[j];
         }
         const double norm = std::sqrt(energyX * energyY);
         r[static_cast<size_t>(lag + reach)] = norm > 0.0 ? sum / norm : 0.0;

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ToolTestSupport.h"
+
+#include "AudioFiles.h"
+#include "Cli.h"
+#include "presets/PresetCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace tool_test
+{
+Signal sine(double hz, double amplitude)
+{
+    return [hz, amplitude](double t) { return amplitude * std::sin(2.0 * M_PI * hz * t / 48000.0); };
+}
+
+Recorded record(const Signal& signal, const Device& device, size_t length, double xDelay, double yDelay)
+{
+    Recorded r;
+    r.x.resize(length);
+    r.y.resize(length);
+    for (size_t n = 0; n < length; ++n)
+    {
+        const double t = static_cast<double>(n);
+        r.x[n] = signal(t - xDelay);
+        r.y[n] = device(signal(t - yDelay));
+    }
+    return r;
+}
+
+TempFolder::TempFolder()
+    : folder(
+          juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("varenne-tools-test", ""))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+void writeWav(const juce::File& file, const std::vector<std::vector<double>>& channels, double sampleRate)
+{
+    const auto data = varenne_cli::encodeFloatWav(channels, sampleRate);
+    ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+}
+
+std::vector<std::vector<double>> readWav(const juce::File& file)
+{
+    return varenne_cli::readAudioFile(file).channels;
+}
+
+CliRun runInProcess(const juce::StringArray& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.exitCode = varenne_cli::runCli(args, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+CliRun runExecutable(const juce::StringArray& args)
+{
+    // stderr goes to a file so the two streams stay apart.
+    const juce::TemporaryFile errFile;
+    juce::StringArray command { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRFILE\"", VARENNE_PROBE_EXECUTABLE };
+    command.addArray(args);
+    const juce::String errPath = errFile.getFile().getFullPathName();
+    // The child inherits the environment; ERRFILE is passed through setenv for this call only.
+    setenv("ERRFILE", errPath.toRawUTF8(), 1);
+    juce::ChildProcess process;
+    CliRun run;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return run;
+    run.out = process.readAllProcessOutput().toStdString();
+    process.waitForProcessToFinish(120000);
+    run.exitCode = static_cast<int>(process.getExitCode());
+    run.err = errFile.getFile().loadFileAsString().toStdString();
+    return run;
+}
+
+std::vector<double> readTable(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE(file.loadFileAsData(data)) << file.getFullPathName();
+    const auto decoded = decodePresetData(data.getData(), data.getSize());
+    EXPECT_TRUE(decoded.success) << decoded.errorMessage;
+    return decoded.decodedTable;
+}
+
+double gridInput(size_t i, size_t n)
+{
+    return 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0;
+}
+} // namespace tool_test
