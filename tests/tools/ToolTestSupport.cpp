@@ -8,7 +8,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+
+namespace
+{
+// ctest points HOME and XDG_CONFIG_HOME into the build folder. When the executable is run by
+// hand they would be the user's own, and the tests write artist settings and preset folders:
+// redirect them before anything reads them.
+const bool userFoldersRedirected = []
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && juce::String(config).endsWith("/tests/tools/home/.config"))
+        return false;
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varenne-tools-test-home");
+    home.deleteRecursively();
+    home.getChildFile(".config").createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    return true;
+}();
+} // namespace
 
 namespace tool_test
 {
