@@ -10,24 +10,32 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
-// ctest points HOME and XDG_CONFIG_HOME into the build folder. When the executable is run by
-// hand they would be the user's own, and the tests write artist settings and preset folders:
-// redirect them before anything reads them.
-const bool userFoldersRedirected = []
+// ctest gives each test HOME under the build folder (XDG_CONFIG_HOME may not make it through
+// test discovery). Run by hand, HOME and XDG_CONFIG_HOME would be the user's own. Either way
+// the tests write artist settings and preset folders, so every process gets a config folder
+// of its own (parallel tests must not see each other's artist name), removed at exit.
+struct UserFolders
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && juce::String(config).endsWith("/tests/tools/home/.config"))
-        return false;
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varenne-tools-test-home");
-    home.deleteRecursively();
-    home.getChildFile(".config").createDirectory();
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-    return true;
-}();
+    UserFolders()
+    {
+        const char* home = std::getenv("HOME");
+        const bool underCtest = home != nullptr && juce::String(home).endsWith("/tests/tools/home");
+        const auto base = underCtest ? juce::File(home) : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        own = base.getChildFile("varenne-tools-test-" + juce::String(static_cast<int>(getpid())));
+        own.getChildFile(".config").createDirectory();
+        setenv("HOME", own.getFullPathName().toRawUTF8(), 1);
+        setenv("XDG_CONFIG_HOME", own.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~UserFolders() { own.deleteRecursively(); }
+
+    juce::File own;
+};
+const UserFolders userFolders;
 } // namespace
 
 namespace tool_test
