@@ -58,7 +58,8 @@ ArtistNameDialog::ArtistNameDialog()
     editorStyle.font = theme::resolveTextStyle(theme::bodyStyle).font;
     nameEditor.setStyle(editorStyle);
     nameEditor.onSubmit = [this] { submit(); };
-    nameEditor.onCancel = [this] {
+    nameEditor.onCancel = [this]
+    {
         if (onCancel)
             onCancel();
     };
@@ -70,15 +71,18 @@ ArtistNameDialog::ArtistNameDialog()
     skipButton = makeButton("skipBtn", "Skip");
 
     saveButton->onClick = [this] { submit(); };
-    cancelButton->onClick = [this] {
+    cancelButton->onClick = [this]
+    {
         if (onCancel)
             onCancel();
     };
-    dontAskAgainButton->onClick = [this] {
+    dontAskAgainButton->onClick = [this]
+    {
         if (onDontAskAgain)
             onDontAskAgain();
     };
-    skipButton->onClick = [this] {
+    skipButton->onClick = [this]
+    {
         if (onCancel)
             onCancel();
     };

@@ -124,7 +124,7 @@ ui_core::MultiLayerLogoButton::Style logoButtonStyle()
     style.layerColours = { theme::neutral70(), theme::neutral70(), theme::neutral08(),
                            theme::neutral70(), theme::neutral08(), theme::neutral70() };
     style.layerHoverColours = { theme::neutral86(), theme::accentLight99(), theme::neutral08(),
-                                theme::neutral86(), theme::neutral08(), theme::accent90() };
+                                theme::neutral86(), theme::neutral08(),     theme::accent90() };
     style.logoSize = 56;
     style.padding = 2;
     style.cornerRadius = 6.0f;

@@ -90,8 +90,9 @@ void PluginProcessorEditor::createTopPanel()
     logoButton->setSize(60, 60);
     addAndMakeVisible(*logoButton);
 
-    const auto makeIconButton = [this](const char* name, const ui_core::IconButton::Style& style,
-                                       const juce::String& svg, const char* tooltip) {
+    const auto makeIconButton =
+        [this](const char* name, const ui_core::IconButton::Style& style, const juce::String& svg, const char* tooltip)
+    {
         auto button = std::make_unique<ui_core::IconButton>(name);
         button->setStyle(style);
         button->setIconSvg(svg);
@@ -102,9 +103,9 @@ void PluginProcessorEditor::createTopPanel()
     };
     playButton = makeIconButton("play", styles::iconButtonStyle(), svgText(IconData::play_svg, IconData::play_svgSize),
                                 "Continuously plot the distortion visualization.");
-    freezeButton = makeIconButton("freeze", styles::iconButtonStyle(),
-                                  svgText(IconData::freeze_svg, IconData::freeze_svgSize),
-                                  "Capture snapshot of the distortion.");
+    freezeButton =
+        makeIconButton("freeze", styles::iconButtonStyle(), svgText(IconData::freeze_svg, IconData::freeze_svgSize),
+                       "Capture snapshot of the distortion.");
     saveButton = makeIconButton("saveTransferFunction", styles::saveButtonStyle(),
                                 svgText(IconData::save_svg, IconData::save_svgSize),
                                 "Save the snapshot and reuse the cloned distortion in other effects.");
@@ -129,18 +130,21 @@ void PluginProcessorEditor::createTopPanel()
     scaleControlsPanel->setVisible(false);
     scaleControlsPanel->setAlwaysOnTop(true);
     addChildComponent(*scaleControlsPanel);
-    installHoverFunctions(*scaleDisplay, *scaleControlsPanel, [this] {
-        auto* panel = scaleControlsPanel.get();
-        return (panel->scaleXKnob != nullptr && panel->scaleXKnob->isMouseButtonDown())
-               || (panel->scaleYKnob != nullptr && panel->scaleYKnob->isMouseButtonDown());
-    });
+    installHoverFunctions(*scaleDisplay, *scaleControlsPanel,
+                          [this]
+                          {
+                              auto* panel = scaleControlsPanel.get();
+                              return (panel->scaleXKnob != nullptr && panel->scaleXKnob->isMouseButtonDown()) ||
+                                     (panel->scaleYKnob != nullptr && panel->scaleYKnob->isMouseButtonDown());
+                          });
     scaleControlsPanel->setVisible(false);
     scaleDisplay->updateHighlight(false);
     scaleDisplay->repaint();
 
     auto lagStyle = styles::numberBoxStyle();
     lagStyle.suffix = " smp";
-    const auto makeLagBox = [this, &lagStyle](const char* label, const char* tooltip) {
+    const auto makeLagBox = [this, &lagStyle](const char* label, const char* tooltip)
+    {
         auto box = std::make_unique<ui_core::NumberBox>(label);
         box->setName(label);
         box->setStyle(lagStyle);
@@ -152,8 +156,9 @@ void PluginProcessorEditor::createTopPanel()
     };
     xLagBox = makeLagBox("X Lag", "Sample delay amount - latency compensation for sidechain input.");
     yLagBox = makeLagBox("Y Lag", "Sample delay amount - latency compensation for main input.");
-    const int lagWidth = juce::jmax(textWidth(lagStyle.labelFont, "X Lag"), textWidth(lagStyle.valueFont, "512.00 smp"))
-                         + 2 * lagStyle.paddingX;
+    const int lagWidth =
+        juce::jmax(textWidth(lagStyle.labelFont, "X Lag"), textWidth(lagStyle.valueFont, "512.00 smp")) +
+        2 * lagStyle.paddingX;
     xLagBox->setSize(lagWidth, 50);
     yLagBox->setSize(lagWidth, 50);
 
@@ -174,25 +179,28 @@ void PluginProcessorEditor::createTopPanel()
     smoothingControlsPanel->setVisible(false);
     smoothingControlsPanel->setAlwaysOnTop(true);
     addChildComponent(*smoothingControlsPanel);
-    installHoverFunctions(*smoothingDisplay, *smoothingControlsPanel, [this] {
-        auto* knob = smoothingControlsPanel->knob.get();
-        return knob != nullptr && knob->isMouseButtonDown();
-    });
+    installHoverFunctions(*smoothingDisplay, *smoothingControlsPanel,
+                          [this]
+                          {
+                              auto* knob = smoothingControlsPanel->knob.get();
+                              return knob != nullptr && knob->isMouseButtonDown();
+                          });
     smoothingControlsPanel->setVisible(false);
     smoothingDisplay->updateHighlight(false);
     smoothingDisplay->repaint();
 
     const auto comboStyle = styles::comboStyle();
     const auto makeCombo = [this, &comboStyle](const char* caption, const juce::StringArray& choices,
-                                               const char* widestChoice, const char* tooltip) {
+                                               const char* widestChoice, const char* tooltip)
+    {
         auto combo = std::make_unique<ui_core::InlineComboBox>(caption);
         combo->setName(caption);
         combo->setStyle(comboStyle);
         for (int i = 0; i < choices.size(); ++i)
             combo->addItem(choices[i], i + 1);
-        const int width = juce::jmax(textWidth(comboStyle.captionFont, caption),
-                                     textWidth(comboStyle.valueFont, widestChoice))
-                          + 2 * comboStyle.paddingX;
+        const int width =
+            juce::jmax(textWidth(comboStyle.captionFont, caption), textWidth(comboStyle.valueFont, widestChoice)) +
+            2 * comboStyle.paddingX;
         combo->setSize(width, 50);
         combo->setTooltip(tooltip);
         addAndMakeVisible(*combo);
@@ -213,20 +221,21 @@ void PluginProcessorEditor::installHoverFunctions(ui_core::ParameterDisplay& dis
     // The functions look the components up again on every call: either may be gone by then.
     auto* displayPtr = &display;
     auto* panelPtr = &panel;
-    display.onHoverStart = [this, displayPtr, panelPtr] {
+    display.onHoverStart = [this, displayPtr, panelPtr]
+    {
         if (displayPtr->isEnabled())
         {
             panelPtr->setVisible(true);
             resized();
         }
     };
-    display.onHoverEnd = [this, panelPtr] {
+    display.onHoverEnd = [this, panelPtr]
+    {
         panelPtr->setVisible(false);
         resized();
     };
-    display.linkedHoverA = [panelPtr] {
-        return panelPtr->isVisible() && isPointInside(*panelPtr, panelPtr->getMouseXYRelative());
-    };
+    display.linkedHoverA = [panelPtr]
+    { return panelPtr->isVisible() && isPointInside(*panelPtr, panelPtr->getMouseXYRelative()); };
     display.linkedHoverB = [panelPtr, knobHeld = std::move(knobHeld)] { return panelPtr->isVisible() && knobHeld(); };
 }
 
@@ -265,14 +274,16 @@ void PluginProcessorEditor::createStatusPanels()
 void PluginProcessorEditor::wireCallbacks()
 {
     if (playButton != nullptr)
-        playButton->onClick = [this] {
+        playButton->onClick = [this]
+        {
             isFrozen = false;
             captureRequested = false;
             updateControlStates();
         };
 
     if (freezeButton != nullptr)
-        freezeButton->onClick = [this] {
+        freezeButton->onClick = [this]
+        {
             isFrozen = true;
             if (processorRef.isCaptureComplete())
                 processorRef.captureAndRefit();
@@ -289,13 +300,16 @@ void PluginProcessorEditor::wireCallbacks()
 
     // The processor posts copies of this function; one still queued when the window closes
     // finds the pointer cleared instead of a destroyed editor.
-    processorRef.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)] {
+    processorRef.onTransferFunctionChanged = [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)]
+    {
         if (safeThis != nullptr)
             safeThis->refreshTransferCurve();
     };
 
     auto& state = processorRef.valueTreeState;
-    const auto attach = [&state](const char* id, juce::Slider& slider) -> std::unique_ptr<juce::SliderParameterAttachment> {
+    const auto attach = [&state](const char* id,
+                                 juce::Slider& slider) -> std::unique_ptr<juce::SliderParameterAttachment>
+    {
         if (auto* parameter = state.getParameter(id))
             return std::make_unique<juce::SliderParameterAttachment>(*parameter, slider, state.undoManager);
         return nullptr;
@@ -315,8 +329,8 @@ void PluginProcessorEditor::wireCallbacks()
         latencyYAttachment = attach(ParameterIds::latencyY, *yLagBox);
 
     if (algorithmCombo != nullptr && state.getParameter(ParameterIds::captureAlgorithm) != nullptr)
-        algorithmAttachment =
-            std::make_unique<ui_panels::InlineComboBoxAttachment>(state, ParameterIds::captureAlgorithm, *algorithmCombo);
+        algorithmAttachment = std::make_unique<ui_panels::InlineComboBoxAttachment>(
+            state, ParameterIds::captureAlgorithm, *algorithmCombo);
     if (sizeCombo != nullptr && state.getParameter(ParameterIds::captureLength) != nullptr)
         sizeAttachment =
             std::make_unique<ui_panels::InlineComboBoxAttachment>(state, ParameterIds::captureLength, *sizeCombo);
@@ -327,7 +341,8 @@ void PluginProcessorEditor::wireCallbacks()
     if (smoothingControlsPanel != nullptr && smoothingControlsPanel->knob != nullptr)
     {
         smoothingAttachment = attach(ParameterIds::smoothing, *smoothingControlsPanel->knob);
-        smoothingControlsPanel->knob->onValueChange = [this] {
+        smoothingControlsPanel->knob->onValueChange = [this]
+        {
             if (isFrozen)
             {
                 smoothingChangePending = true;
@@ -373,12 +388,10 @@ void PluginProcessorEditor::resized()
         saveButton->setBounds(x, row43Y, 43, 43);
 
     int right = w - 8;
-    for (auto* component : { static_cast<juce::Component*>(smoothingDisplay.get()),
-                             static_cast<juce::Component*>(sizeCombo.get()),
-                             static_cast<juce::Component*>(algorithmCombo.get()),
-                             static_cast<juce::Component*>(yLagBox.get()),
-                             static_cast<juce::Component*>(xLagBox.get()),
-                             static_cast<juce::Component*>(scaleDisplay.get()) })
+    for (auto* component :
+         { static_cast<juce::Component*>(smoothingDisplay.get()), static_cast<juce::Component*>(sizeCombo.get()),
+           static_cast<juce::Component*>(algorithmCombo.get()), static_cast<juce::Component*>(yLagBox.get()),
+           static_cast<juce::Component*>(xLagBox.get()), static_cast<juce::Component*>(scaleDisplay.get()) })
     {
         if (component == nullptr)
             continue;
@@ -401,7 +414,8 @@ void PluginProcessorEditor::resized()
         warningOverlay->setBounds(w / 2 - 200, plotH / 2 - overlayH / 2, 400, overlayH);
     }
 
-    const auto placeAbove = [](juce::Component* panel, juce::Component* display) {
+    const auto placeAbove = [](juce::Component* panel, juce::Component* display)
+    {
         if (panel != nullptr && display != nullptr && panel->isVisible())
             panel->setBounds(display->getX(), display->getY() - 100, display->getWidth(), 100);
     };
@@ -491,7 +505,8 @@ void PluginProcessorEditor::updateLiveScatter()
     const double gainX = gainFromDecibels(ParameterIds::scaleX);
     const double gainY = gainFromDecibels(ParameterIds::scaleY);
 
-    const auto sample = [n](const std::vector<double>& v, int index, double fraction) {
+    const auto sample = [n](const std::vector<double>& v, int index, double fraction)
+    {
         const auto at = [&v](int i) { return v[static_cast<size_t>(i)]; };
         if (fraction == 0.0)
             return at(index);
@@ -558,8 +573,7 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
     // With Ctrl held some platforms report a control character rather than 's'; the key
     // code still names the letter.
     const auto character = key.getTextCharacter();
-    const bool isS = character == 's'
-                     || (character < 0x20 && (key.getKeyCode() == 's' || key.getKeyCode() == 'S'));
+    const bool isS = character == 's' || (character < 0x20 && (key.getKeyCode() == 's' || key.getKeyCode() == 'S'));
     if (!isS || !key.getModifiers().isCommandDown())
         return false;
 
@@ -571,9 +585,11 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
 void PluginProcessorEditor::showArtistMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem("Set Artist Name...", [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)] {
-        if (safeThis != nullptr)
-            safeThis->showArtistNameDialog(false);
-    });
+    menu.addItem("Set Artist Name...",
+                 [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)]
+                 {
+                     if (safeThis != nullptr)
+                         safeThis->showArtistNameDialog(false);
+                 });
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(logoButton.get()));
 }

@@ -28,11 +28,12 @@ void PluginProcessorEditor::showSaveDialog()
     request.title = "Save Transfer Function";
     request.initialFolder = library->userFolder;
     request.filePattern = "*." + extension;
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                    juce::FileBrowserComponent::warnAboutOverwriting;
 
-    auto onChosen = [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this),
-                     extension](const juce::File& chosen) {
+    auto onChosen =
+        [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this), extension](const juce::File& chosen)
+    {
         if (safeThis == nullptr || chosen == juce::File())
             return;
         const auto file = chosen.hasFileExtension(extension) ? chosen : chosen.withFileExtension(extension);
@@ -51,11 +52,10 @@ void PluginProcessorEditor::launchNativeSaveChooser(const SaveFileRequest& reque
 {
     // Modal loops are compiled out of the plug-in (and unsafe in many hosts), so the chooser
     // runs asynchronously; the editor keeps it alive and drops it with the window.
-    activeFileChooser = std::make_unique<juce::FileChooser>(request.title, request.initialFolder,
-                                                            request.filePattern, true, false, nullptr);
-    activeFileChooser->launchAsync(request.flags, [onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {
-        onChosen(chooser.getResult());
-    });
+    activeFileChooser = std::make_unique<juce::FileChooser>(request.title, request.initialFolder, request.filePattern,
+                                                            true, false, nullptr);
+    activeFileChooser->launchAsync(request.flags, [onChosen = std::move(onChosen)](const juce::FileChooser& chooser)
+                                   { onChosen(chooser.getResult()); });
 }
 
 void PluginProcessorEditor::showArtistNameDialog(bool saveAfter)
@@ -74,19 +74,22 @@ void PluginProcessorEditor::showArtistNameDialog(bool saveAfter)
     if (name.isNotEmpty())
         dialog.nameEditor.setText(name, false);
 
-    dialog.onSave = [this, saveAfter](const juce::String& text) {
+    dialog.onSave = [this, saveAfter](const juce::String& text)
+    {
         if (text.isNotEmpty())
             saveArtistName(text);
         dismissArtistNameDialog();
         if (saveAfter)
             showSaveDialog();
     };
-    dialog.onCancel = [this, saveAfter] {
+    dialog.onCancel = [this, saveAfter]
+    {
         dismissArtistNameDialog();
         if (saveAfter)
             showSaveDialog();
     };
-    dialog.onDontAskAgain = [this, saveAfter] {
+    dialog.onDontAskAgain = [this, saveAfter]
+    {
         setDoNotAskAgain();
         dismissArtistNameDialog();
         if (saveAfter)

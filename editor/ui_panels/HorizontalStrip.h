@@ -31,8 +31,8 @@ public:
 
         auto tied() const
         {
-            return std::tie(backgroundColour, backgroundAlpha, borderColour, borderAlpha, borderThickness,
-                            cornerRadius, shadowAlpha, shadowOffsetY, shadowRadius, spacing, paddingX, paddingY);
+            return std::tie(backgroundColour, backgroundAlpha, borderColour, borderAlpha, borderThickness, cornerRadius,
+                            shadowAlpha, shadowOffsetY, shadowRadius, spacing, paddingX, paddingY);
         }
         bool operator==(const Style& other) const { return tied() == other.tied(); }
         bool operator!=(const Style& other) const { return !(*this == other); }

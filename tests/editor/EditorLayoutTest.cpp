@@ -30,12 +30,36 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
         int rightRowY;
     };
     const Case cases[] = {
-        { 700, 550, { 0, 490, 700, 60 }, { 8, 490, 60, 60 }, { 92, 498, 43, 43 }, { 139, 498, 43, 43 },
-          { 186, 498, 43, 43 }, { 0, 478, 700, 12 }, { 0, 0, 700, 478 }, 495 },
-        { 600, 400, { 0, 340, 600, 60 }, { 8, 340, 60, 60 }, { 92, 348, 43, 43 }, { 139, 348, 43, 43 },
-          { 186, 348, 43, 43 }, { 0, 328, 600, 12 }, { 0, 0, 600, 328 }, 345 },
-        { 1600, 2000, { 0, 1940, 1600, 60 }, { 8, 1940, 60, 60 }, { 92, 1948, 43, 43 }, { 139, 1948, 43, 43 },
-          { 186, 1948, 43, 43 }, { 0, 1928, 1600, 12 }, { 0, 0, 1600, 1928 }, 1945 },
+        { 700,
+          550,
+          { 0, 490, 700, 60 },
+          { 8, 490, 60, 60 },
+          { 92, 498, 43, 43 },
+          { 139, 498, 43, 43 },
+          { 186, 498, 43, 43 },
+          { 0, 478, 700, 12 },
+          { 0, 0, 700, 478 },
+          495 },
+        { 600,
+          400,
+          { 0, 340, 600, 60 },
+          { 8, 340, 60, 60 },
+          { 92, 348, 43, 43 },
+          { 139, 348, 43, 43 },
+          { 186, 348, 43, 43 },
+          { 0, 328, 600, 12 },
+          { 0, 0, 600, 328 },
+          345 },
+        { 1600,
+          2000,
+          { 0, 1940, 1600, 60 },
+          { 8, 1940, 60, 60 },
+          { 92, 1948, 43, 43 },
+          { 139, 1948, 43, 43 },
+          { 186, 1948, 43, 43 },
+          { 0, 1928, 1600, 12 },
+          { 0, 0, 1600, 1928 },
+          1945 },
     };
 
     EditorFixture f;
@@ -53,8 +77,10 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
         EXPECT_EQ(Access::visualizer(e).getBounds(), c.plot);
 
         // Right group, read right to left: it abuts without gaps and ends 8 px from the edge.
-        juce::Component* right[] = { &Access::smoothingDisplay(e), &Access::size(e), &Access::algorithm(e),
-                                     &Access::yLag(e), &Access::xLag(e), &Access::scaleDisplay(e) };
+        juce::Component* right[] = {
+            &Access::smoothingDisplay(e), &Access::size(e), &Access::algorithm(e), &Access::yLag(e), &Access::xLag(e),
+            &Access::scaleDisplay(e)
+        };
         int edge = c.w - 8;
         for (auto* component : right)
         {
@@ -76,9 +102,8 @@ TEST(EditorLayout, ControlWidthsFitTheirWidestTexts)
 
     const auto label = theme::interMediumFont(14.0f);
     const auto value = theme::monoMediumFont(14.0f);
-    const auto ceilWidth = [](const juce::Font& font, const char* text) {
-        return static_cast<int>(std::ceil(font.getStringWidthFloat(text)));
-    };
+    const auto ceilWidth = [](const juce::Font& font, const char* text)
+    { return static_cast<int>(std::ceil(font.getStringWidthFloat(text))); };
     const int lag = std::max(ceilWidth(label, "X Lag"), ceilWidth(value, "512.00 smp")) + 4;
     EXPECT_EQ(Access::xLag(e).getWidth(), lag);
     EXPECT_EQ(Access::yLag(e).getWidth(), lag);
@@ -138,7 +163,8 @@ TEST(EditorControls, FreezeAndPlaySwitchWhichControlsAreEnabled)
     {
         bool play, freeze, save, smoothing, scale, lags;
     };
-    const auto check = [&](const Expect& x) {
+    const auto check = [&](const Expect& x)
+    {
         EXPECT_EQ(Access::play(e).isEnabled(), x.play);
         EXPECT_EQ(Access::freeze(e).isEnabled(), x.freeze);
         EXPECT_EQ(Access::save(e).isEnabled(), x.save);

@@ -62,7 +62,7 @@ TEST(EditorLifetime, OpensAndClosesFiftyTimesOnOneProcessor)
             PluginProcessorEditorTestAccess::showArtistNameDialog(*editor, true);
         }
         processor.restoreTransferFunction(data.getData(), static_cast<int>(data.getSize()));
-        (void) editor->createComponentSnapshot(editor->getLocalBounds());
+        (void)editor->createComponentSnapshot(editor->getLocalBounds());
         setParameter(processor, ParameterIds::captureAlgorithm, static_cast<float>(i % 2));
         editor.reset();
         if (i % 2 == 0)

@@ -90,7 +90,8 @@ struct EditorFixture
             Access::stopTimer(*editor);
         // Counts table notifications that reach the editor, then passes them on.
         auto original = processor.onTransferFunctionChanged;
-        processor.onTransferFunctionChanged = [this, original] {
+        processor.onTransferFunctionChanged = [this, original]
+        {
             ++curveNotifications;
             if (original)
                 original();
@@ -128,8 +129,8 @@ inline juce::Image render(juce::Component& component)
 
 inline bool closeColour(juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
@@ -137,12 +138,11 @@ inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<flo
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                            &component, now, position, now, 1, false);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                            now, position, now, 1, false);
 }
 
-template <typename T>
-int countChildrenOfType(juce::Component& parent)
+template <typename T> int countChildrenOfType(juce::Component& parent)
 {
     int count = 0;
     for (auto* child : parent.getChildren())

@@ -24,8 +24,8 @@ bool curveShowsTable(PluginProcessorEditor& editor, const PluginAudioProcessor& 
     if (points.size() != 16384)
         return false;
     for (int i = 0; i < 16384; ++i)
-        if (points[static_cast<size_t>(i)].x != processor.transferFunction.getInputValue(i)
-            || points[static_cast<size_t>(i)].y != processor.transferFunction.getValue(i))
+        if (points[static_cast<size_t>(i)].x != processor.transferFunction.getInputValue(i) ||
+            points[static_cast<size_t>(i)].y != processor.transferFunction.getValue(i))
             return false;
     return true;
 }
@@ -145,7 +145,8 @@ TEST(EditorSmoothing, ReSmoothsOnlyAfterTheKnobHasRestedFor100Ms)
     freezeAndWaitForCurve(f);
     auto& knob = *Access::smoothingPanel(*f.editor).knob;
 
-    const auto tickAt = [&](juce::uint32 t) {
+    const auto tickAt = [&](juce::uint32 t)
+    {
         now = t;
         f.tick();
         pumpMessagesFor(20);

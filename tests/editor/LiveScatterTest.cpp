@@ -29,8 +29,8 @@ TEST(EditorLiveScatter, PairsTheNewestSamplesDelayedByTheLagsAndScaledByTheGains
         float lagX, lagY, scaleX, scaleY;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, 0.0f, 0.0f },   { 2.5f, 0.0f, 0.0f, 0.0f },     { 0.0f, 2.5f, 0.0f, 0.0f },
-        { 2.5f, 7.25f, 0.0f, 0.0f },  { 0.0f, 0.0f, -36.0f, -36.0f }, { 0.0f, 0.0f, 36.0f, 36.0f },
+        { 0.0f, 0.0f, 0.0f, 0.0f },    { 2.5f, 0.0f, 0.0f, 0.0f },     { 0.0f, 2.5f, 0.0f, 0.0f },
+        { 2.5f, 7.25f, 0.0f, 0.0f },   { 0.0f, 0.0f, -36.0f, -36.0f }, { 0.0f, 0.0f, 36.0f, 36.0f },
         { 512.0f, 0.0f, 6.0f, -6.0f },
     };
 

@@ -69,7 +69,8 @@ TEST(InlineComboBoxAttachment, PickingAnItemSetsTheChoiceAndAutomationSelectsThe
     // Automation arrives through the attachment's async update; it must not echo back as a pick.
     int picks = 0;
     const auto installed = combo.onChange;
-    combo.onChange = [&](int id) {
+    combo.onChange = [&](int id)
+    {
         ++picks;
         installed(id);
     };

@@ -13,8 +13,8 @@ struct ChooserStub
 {
     void install(PluginProcessorEditor& editor)
     {
-        editor.saveFileChooser = [this](const SaveFileRequest& request,
-                                        std::function<void(const juce::File&)> onChosen) {
+        editor.saveFileChooser = [this](const SaveFileRequest& request, std::function<void(const juce::File&)> onChosen)
+        {
             requests.push_back(request);
             onChosen(answer);
         };
@@ -84,30 +84,34 @@ TEST_F(SaveFlow, AsksForTheNameInSaveModeAndEveryAnswerLeadsToTheChooser)
     const auto type = [](ArtistNameDialogOverlay& o, const char* text) { o.dialog.nameEditor.setText(text, false); };
     const Case cases[] = {
         { "Save with a name",
-          [&](ArtistNameDialogOverlay& o) {
+          [&](ArtistNameDialogOverlay& o)
+          {
               type(o, "Ada Lovelace");
               o.dialog.saveButton->triggerClick();
           },
           "Ada Lovelace", false, false },
         { "Return submits",
-          [&](ArtistNameDialogOverlay& o) {
+          [&](ArtistNameDialogOverlay& o)
+          {
               type(o, "  spaced  ");
               o.dialog.nameEditor.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
           },
           "  spaced  ", false, false },
-        { "Save with nothing typed", [](ArtistNameDialogOverlay& o) { o.dialog.saveButton->triggerClick(); }, "",
-          false, true },
+        { "Save with nothing typed", [](ArtistNameDialogOverlay& o) { o.dialog.saveButton->triggerClick(); }, "", false,
+          true },
         { "Skip", [](ArtistNameDialogOverlay& o) { o.dialog.skipButton->triggerClick(); }, "", false, true },
-        { "Don't Ask Again", [](ArtistNameDialogOverlay& o) { o.dialog.dontAskAgainButton->triggerClick(); }, "",
-          true, false },
+        { "Don't Ask Again", [](ArtistNameDialogOverlay& o) { o.dialog.dontAskAgainButton->triggerClick(); }, "", true,
+          false },
         { "Escape",
-          [&](ArtistNameDialogOverlay& o) {
+          [&](ArtistNameDialogOverlay& o)
+          {
               type(o, "typed but not saved");
               o.dialog.nameEditor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
           },
           "", false, true },
         { "Click on the dimmed area",
-          [](ArtistNameDialogOverlay& o) {
+          [](ArtistNameDialogOverlay& o)
+          {
               const juce::Point<int> corner { 5, 5 };
               ASSERT_EQ(o.getComponentAt(corner), &o) << "the click lands on the overlay, not the controls";
               o.mouseDown(mouseEventAt(o, corner.toFloat()));
@@ -172,20 +176,27 @@ TEST_F(SaveFlow, EditModeFromTheLogoMenuShowsTheStoredNameAndNeverSaves)
     const Case cases[] = {
         { "Cancel keeps the name", [](ArtistNameDialogOverlay& o) { o.dialog.cancelButton->triggerClick(); }, "Old" },
         { "Save of a cleared field keeps the name",
-          [](ArtistNameDialogOverlay& o) {
+          [](ArtistNameDialogOverlay& o)
+          {
               o.dialog.nameEditor.clear();
               o.dialog.saveButton->triggerClick();
           },
           "Old" },
         { "Save of a new name stores it",
-          [](ArtistNameDialogOverlay& o) {
+          [](ArtistNameDialogOverlay& o)
+          {
               o.dialog.nameEditor.setText("New", false);
               o.dialog.saveButton->triggerClick();
           },
           "New" },
-        { "Escape", [](ArtistNameDialogOverlay& o) { o.dialog.nameEditor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); },
+        { "Escape",
+          [](ArtistNameDialogOverlay& o) { o.dialog.nameEditor.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); },
           "Old" },
-        { "Click outside", [](ArtistNameDialogOverlay& o) { o.mouseDown(mouseEventAt(o, { 2.0f, 2.0f })); }, "Old" },
+        { "Click outside",
+          [](ArtistNameDialogOverlay& o) {
+              o.mouseDown(mouseEventAt(o, { 2.0f, 2.0f }));
+          },
+          "Old" },
     };
 
     for (const auto& c : cases)
@@ -232,7 +243,8 @@ TEST_F(SaveFlow, DialogLayoutMatchesItsDesignInBothModes)
     auto& e = overlay()->dialog;
     EXPECT_EQ(e.saveButton->getBounds(), juce::Rectangle<int>(286, 123, 70, 28));
     EXPECT_EQ(e.cancelButton->getBounds(), juce::Rectangle<int>(202, 123, 80, 28));
-    EXPECT_EQ(overlay()->getComponentAt(e.getPosition() + juce::Point<int>(10, 10)), &e) << "the dialog takes its own clicks";
+    EXPECT_EQ(overlay()->getComponentAt(e.getPosition() + juce::Point<int>(10, 10)), &e)
+        << "the dialog takes its own clicks";
 }
 
 TEST_F(SaveFlow, CtrlSSavesOnlyWhileFrozenAndIsConsumedEitherWay)
@@ -272,8 +284,8 @@ TEST_F(SaveFlow, SaveButtonAsksTheChooserForATfuncFileInTheUserPresetFolder)
     EXPECT_EQ(request.title, "Save Transfer Function");
     EXPECT_EQ(request.initialFolder, f->processor.presetLibrary->userFolder);
     EXPECT_EQ(request.filePattern, "*.tfunc");
-    EXPECT_EQ(request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                 | juce::FileBrowserComponent::warnAboutOverwriting);
+    EXPECT_EQ(request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                 juce::FileBrowserComponent::warnAboutOverwriting);
 
     // The disabled button does nothing while live.
     f->click(Access::play(*f->editor));
