@@ -36,18 +36,6 @@ const Sample* firstChannelOfInputBus(const juce::AudioProcessor& processor,
 
     return buffer.getReadPointer(channel);
 }
-
-// Placeholder window until the plug-in's own editor exists.
-class PlaceholderEditor final : public juce::AudioProcessorEditor
-{
-public:
-    explicit PlaceholderEditor(juce::AudioProcessor& owner) : juce::AudioProcessorEditor(owner)
-    {
-        setSize(700, 550);
-    }
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
-};
 } // namespace
 
 PluginAudioProcessor::PluginAudioProcessor()

@@ -127,7 +127,7 @@ TEST(ProcessorCapture, DisabledSidechainStoresSilentXForEverySample)
     EXPECT_EQ(processor->captureBuffer.totalWritten.load(), 48);
 }
 
-TEST(ProcessorCapture, DegenerateBlocksPushNothingButReportTheSidechain)
+TEST(ProcessorCapture, OddBlocksFromHostsAreCapturedSafely)
 {
     struct Case
     {
@@ -140,6 +140,7 @@ TEST(ProcessorCapture, DegenerateBlocksPushNothingButReportTheSidechain)
         { "zero samples with sidechain", 4, 0, true },
         { "zero channels", 0, 64, false },
         { "main only, sidechain channels missing", 2, 32, false },
+        { "more channels than announced", 6, 32, true },
     };
     for (const auto& c : cases)
     {
@@ -152,7 +153,7 @@ TEST(ProcessorCapture, DegenerateBlocksPushNothingButReportTheSidechain)
         processor->processBlock(buffer, midi);
 
         EXPECT_EQ(processor->sidechainConnected.load(), c.expectConnected) << c.name;
-        const int64_t expectedPushes = (c.channels == 2) ? c.samples : 0;
+        const int64_t expectedPushes = (c.channels >= 2) ? c.samples : 0;
         EXPECT_EQ(processor->captureBuffer.totalWritten.load(), expectedPushes) << c.name;
     }
 }
