@@ -17,6 +17,7 @@ varenne_packages=(
     libgtest-dev libbenchmark-dev
     clang-19 libclang-rt-19-dev
     fonts-jetbrains-mono woff2 nodejs npm
+    xvfb xauth
 )
 
 varenne_install_packages() {

@@ -29,6 +29,7 @@ if [ -f "$VARENNE_ROOT/scripts/run-fuzzers.sh" ]; then
     bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$VARENNE_ROOT/build-fuzz" 20
 fi
 
-# Last, so that the run ends with ctest's summary.
+# Last, so that the run ends with ctest's summary. The window tests that open a real
+# plug-in window get a virtual X display.
 echo "== test suite"
-ctest --test-dir "$VARENNE_BUILD" --output-on-failure -j"$(nproc)"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$VARENNE_BUILD" --output-on-failure -j"$(nproc)"
