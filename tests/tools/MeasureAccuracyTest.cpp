@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `measure` on recordings of known devices: the exported curve matches the device's curve.
+#include "Measure.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 using namespace tool_test;
 
@@ -134,4 +136,56 @@ INSTANTIATE_TEST_SUITE_P(Devices, MeasureAccuracy,
                          testing::Combine(testing::ValuesIn(devices), testing::ValuesIn(delays)),
                          [](const auto& info)
                          { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
+} // namespace
+
+namespace
+{
+varenne_cli::MeasureResult measureInProcess(const Recorded& r)
+{
+    varenne_cli::Recording recording;
+    recording.x = r.x;
+    recording.y = r.y;
+    recording.sampleRate = sampleRate;
+    varenne_cli::MeasureSettings settings;
+    settings.lengthIndex = 0;
+    std::ostringstream log;
+    return varenne_cli::measureRecording(recording, settings, log);
+}
+
+// A static device traces one curve both ways: its branch gap is only what the chord errors of
+// the two directions do not share, below 1e-3 (the tanh budget above is 4.7e-4). A device with
+// memory, here an output that also carries 0.1 of the tone's quadrature, opens a loop whose
+// branches at x = 0 lie 2 * 0.1 apart, divided by Y's peak (1.00 here, checked below).
+TEST(MeasureReport, BranchGapSeparatesStaticDevicesFromDevicesWithMemory)
+{
+    const auto tone = sine(toneHz);
+    const auto staticDevice = record(
+        tone, [](double x) { return std::tanh(2.0 * x); }, 20000);
+    auto withMemory = staticDevice;
+    for (size_t n = 0; n < withMemory.y.size(); ++n)
+        withMemory.y[n] += 0.1 * std::cos(2.0 * M_PI * toneHz * static_cast<double>(n) / sampleRate);
+    const double peakY = std::abs(*std::max_element(withMemory.y.begin(), withMemory.y.end(),
+                                                    [](double a, double b) { return std::abs(a) < std::abs(b); }));
+    ASSERT_NEAR(peakY, 1.0, 0.03);
+
+    const auto still = measureInProcess(staticDevice).branchGap;
+    ASSERT_TRUE(still.measured);
+    EXPECT_LT(still.gap, 1e-3);
+
+    const auto loop = measureInProcess(withMemory).branchGap;
+    ASSERT_TRUE(loop.measured);
+    EXPECT_NEAR(loop.gap, 0.2 / peakY, 0.01);
+    EXPECT_NEAR(loop.atInput, 0.0, 0.05);
+}
+
+// An X offset by a quarter of its peak reaches -0.5 .. +1 of it: only that part is measured.
+// The sampled extremes miss the sine's by at most step^2 / 8 = 2e-5.
+TEST(MeasureReport, CoveredRangeIsThePartOfTheInputTheCaptureReached)
+{
+    const auto offset = [](double t) { return 0.25 + 0.75 * std::sin(2.0 * M_PI * toneHz * t / sampleRate); };
+    const auto result = measureInProcess(record(
+        offset, [](double x) { return std::tanh(2.0 * x); }, 20000));
+    EXPECT_NEAR(result.covered.lowest, -0.5, 1e-4);
+    EXPECT_NEAR(result.covered.highest, 1.0, 1e-4);
+}
 } // namespace

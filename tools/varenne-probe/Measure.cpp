@@ -326,8 +326,9 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (settings.algorithmIndex == 1)
     {
         if (result.branchGap.measured)
-            out << "hysteresis    largest gap between rising and falling branches " << result.branchGap.gap
-                << " of Y's peak, at x = " << result.branchGap.atInput << "\n";
+            out << "hysteresis    largest gap between rising and falling branches " << std::setprecision(6)
+                << result.branchGap.gap << " of Y's peak, at x = " << std::setprecision(4) << result.branchGap.atInput
+                << "\n";
         else
             out << "hysteresis    not measured: X does not both rise and fall over a common range\n";
     }
