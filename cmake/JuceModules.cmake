@@ -4,10 +4,12 @@
 # configuration flags are re-exported instead.
 add_library(varenne_juce_modules STATIC)
 
-# Debian's JUCE uses the system image libraries; they must follow this static library on
-# every link line.
+# Debian's JUCE uses the system image and audio codec libraries; they must follow this static
+# library on every link line.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VARENNE_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
 
 target_link_libraries(varenne_juce_modules
     PRIVATE
@@ -21,6 +23,7 @@ target_link_libraries(varenne_juce_modules
     PUBLIC
         PNG::PNG
         JPEG::JPEG
+        PkgConfig::VARENNE_AUDIO_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

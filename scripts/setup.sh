@@ -16,7 +16,7 @@ varenne_packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     clang-19 libclang-rt-19-dev
-    fonts-jetbrains-mono woff2 nodejs npm
+    fonts-jetbrains-mono woff2
     xvfb xauth
 )
 
@@ -25,6 +25,9 @@ varenne_install_packages() {
     for p in "${varenne_packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
+    # npm fetches the fonts. A machine may already have it from another Node.js package
+    # (whose nodejs then conflicts with Debian's npm): only a missing npm is installed.
+    command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
     if ((${#missing[@]})); then
         echo "== installing: ${missing[*]}"
         local sudo=""

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorTestSupport.h"
+#include "TestHome.h"
 
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
@@ -29,9 +30,9 @@ class SaveFlow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Never touch a real user's settings: the test environment points HOME into the build tree.
+        // Never touch a real user's settings: the test main points HOME at a folder of its own.
         const auto settings = artistSettingsFile();
-        ASSERT_TRUE(settings.getFullPathName().contains("editor-home")) << settings.getFullPathName();
+        ASSERT_TRUE(settings.isAChildOf(testHome())) << settings.getFullPathName();
         settings.deleteFile();
         outputFolder = juce::File::createTempFile("editor-save");
         outputFolder.createDirectory();

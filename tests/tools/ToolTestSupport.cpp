@@ -10,33 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
-
-namespace
-{
-// ctest gives each test HOME under the build folder (XDG_CONFIG_HOME may not make it through
-// test discovery). Run by hand, HOME and XDG_CONFIG_HOME would be the user's own. Either way
-// the tests write artist settings and preset folders, so every process gets a config folder
-// of its own (parallel tests must not see each other's artist name), removed at exit.
-struct UserFolders
-{
-    UserFolders()
-    {
-        const char* home = std::getenv("HOME");
-        const bool underCtest = home != nullptr && juce::String(home).endsWith("/tests/tools/home");
-        const auto base = underCtest ? juce::File(home) : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        own = base.getChildFile("varenne-tools-test-" + juce::String(static_cast<int>(getpid())));
-        own.getChildFile(".config").createDirectory();
-        setenv("HOME", own.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", own.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~UserFolders() { own.deleteRecursively(); }
-
-    juce::File own;
-};
-const UserFolders userFolders;
-} // namespace
 
 namespace tool_test
 {
