@@ -49,6 +49,23 @@ juce::MemoryBlock presetWithRawPayload(const juce::String& compression, std::siz
     return streamOf(tree);
 }
 
+// A preset whose zlib stream inflates to 10 MiB, far beyond any table.
+juce::MemoryBlock presetWithInflationBomb()
+{
+    const auto encoded = encodePreset(curve(0), "Seed").fileData;
+    auto tree = juce::ValueTree::readFromData(encoded.getData(), encoded.getSize());
+
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream deflater(compressed, 9);
+        deflater.writeRepeatedByte(0, 10 * 1024 * 1024);
+    }
+    tree.getChildWithName("transferFunction")
+        .getChildWithName("baseLayer")
+        .setProperty("data", compressed.getMemoryBlock(), nullptr);
+    return streamOf(tree);
+}
+
 void write(const juce::File& folder, const juce::String& name, const void* data, std::size_t size)
 {
     if (!folder.getChildFile(name).replaceWithData(data, size))
@@ -83,9 +100,13 @@ int main(int argc, char** argv)
     writeWithTruncations(presets, "identity", encodePreset(curve(0), "").fileData);
     writeWithTruncations(presets, "tanh", encodePreset(curve(1), "Seed Artist").fileData);
     writeWithTruncations(presets, "none", presetWithRawPayload("none", 0));
-    write(presets, "absent-compression", presetWithRawPayload("", 0).getData(), presetWithRawPayload("", 0).getSize());
+    const auto absent = presetWithRawPayload("", 0);
+    write(presets, "absent-compression", absent.getData(), absent.getSize());
     const auto trailing = presetWithRawPayload("none", 1);
     write(presets, "none-131073", trailing.getData(), trailing.getSize());
+
+    const auto bomb = presetWithInflationBomb();
+    write(presets, "inflation-bomb", bomb.getData(), bomb.getSize());
 
     auto& processor = fuzzProcessor();
     juce::MemoryBlock state;
