@@ -30,7 +30,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
         -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-        -DVARENNE_FUZZ=ON -DVARENNE_BUILD_TESTS=OFF -DVARENNE_BUILD_BENCHMARKS=OFF \
+        -DVARENNE_FUZZ=ON -DVARENNE_BUILD_TESTS=ON -DVARENNE_BUILD_BENCHMARKS=OFF \
         "${extra[@]}"
 fi
 ninja -C "$build_dir" -j"${VARENNE_FUZZ_JOBS:-2}" "${targets[@]}" fuzz_make_seeds

@@ -11,6 +11,10 @@ VARENNE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VARENNE_BUILD="${VARENNE_BUILD:-$VARENNE_ROOT/build}"
 VARENNE_FONTS="${VARENNE_FONTS:-$VARENNE_ROOT/build-deps/fonts}"
 
+# ccache hits across clones and build folders, debug builds included.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VARENNE_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+
 varenne_packages=(
     build-essential cmake ninja-build ccache pkg-config git
     juce-modules-source

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Does all set-up, builds everything and runs every test: the release build's test suite,
-# the capture ring under ThreadSanitizer, the estimation library under AddressSanitizer and
-# UBSan, and the fuzz targets for a bounded time.
+# Does all set-up, builds everything and runs every test: the capture ring under
+# ThreadSanitizer, the estimation library under AddressSanitizer and UBSan, the fuzz targets
+# for a bounded time, the window's lifetime tests under LeakSanitizer, and last the release
+# build's whole test suite.
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -15,19 +16,22 @@ cmake -S "$VARENNE_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 ninja -C "$tsan" -j"$(nproc)" test_capture
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture" --gtest_filter="CaptureRingBuffer.*"
 
-if [ -f "$VARENNE_ROOT/tests/estimation/CMakeLists.txt" ]; then
-    echo "== estimation library under AddressSanitizer and UBSan"
-    asan="$VARENNE_ROOT/build-asan"
-    cmake -S "$VARENNE_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
-        -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=address >/dev/null
-    ninja -C "$asan" -j"$(nproc)"
-    ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
-fi
+echo "== estimation library and capture under AddressSanitizer and UBSan"
+asan="$VARENNE_ROOT/build-asan"
+cmake -S "$VARENNE_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
+    -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=address >/dev/null
+ninja -C "$asan" -j"$(nproc)"
+ctest --test-dir "$asan" --output-on-failure -j"$(nproc)"
 
-if [ -f "$VARENNE_ROOT/scripts/run-fuzzers.sh" ]; then
-    echo "== fuzzing"
-    bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$VARENNE_ROOT/build-fuzz" 20
-fi
+echo "== fuzzing (AddressSanitizer, UBSan)"
+fuzz="$VARENNE_ROOT/build-fuzz"
+bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$fuzz" 20
+
+echo "== plug-in window lifetime under AddressSanitizer and LeakSanitizer"
+# The fuzz build has JUCE and the plug-in instrumented already: reuse it.
+ninja -C "$fuzz" -j"$(nproc)" test_editor
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    "$fuzz/tests/editor/test_editor" --gtest_filter='EditorLifetime.*'
 
 # Last, so that the run ends with ctest's summary. The window tests that open a real
 # plug-in window get a virtual X display.
