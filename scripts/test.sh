@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Does all set-up, builds everything and runs every test: the capture ring under
 # ThreadSanitizer, the estimation library under AddressSanitizer and UBSan, the fuzz targets
-# for a bounded time, the window's lifetime tests under LeakSanitizer, and last the release
-# build's whole test suite.
+# for a bounded time, the processor and window tests under AddressSanitizer and
+# LeakSanitizer, and last the release build's whole test suite.
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -27,11 +27,13 @@ echo "== fuzzing (AddressSanitizer, UBSan)"
 fuzz="$VARENNE_ROOT/build-fuzz"
 bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$fuzz" 20
 
-echo "== plug-in window lifetime under AddressSanitizer and LeakSanitizer"
+echo "== processor and plug-in window under AddressSanitizer, UBSan and LeakSanitizer"
 # The fuzz build has JUCE and the plug-in instrumented already: reuse it.
-ninja -C "$fuzz" -j"$(nproc)" test_editor
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    "$fuzz/tests/editor/test_editor" --gtest_filter='EditorLifetime.*'
+ninja -C "$fuzz" -j"$(nproc)" test_processor test_editor
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+"$fuzz/tests/processor/test_processor" --gtest_brief=1
+"$fuzz/tests/editor/test_editor" --gtest_brief=1
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # Last, so that the run ends with ctest's summary. The window tests that open a real
 # plug-in window get a virtual X display.

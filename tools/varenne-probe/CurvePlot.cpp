@@ -2,6 +2,7 @@
 #include "CurvePlot.h"
 
 #include "CliError.h"
+#include "editor/EditorStyles.h"
 #include "ui_core/Theme.h"
 #include "ui_core/WaveformVisualizer.h"
 
@@ -11,26 +12,10 @@ namespace
 {
 using Visualizer = ui_core::WaveformVisualizer;
 
-// The style the plug-in's editor gives its plot: fine grid, accent curve on the darkest tone.
+// The plot looks exactly as in the plug-in's window.
 Visualizer::Style pluginPlotStyle()
 {
-    namespace theme = ui_core::theme;
-    Visualizer::Style style;
-    style.backgroundColour = theme::neutral08();
-    style.curveColour = theme::accent90();
-    style.curveThickness = 2.0f;
-    style.glowEnabled = false;
-    style.gridColour = theme::neutral32();
-    style.showGrid = false;
-    style.paddingLeft = style.paddingRight = style.paddingTop = style.paddingBottom = 8.0f;
-    style.showFineGrid = true;
-    style.fineGridColour = theme::neutral32();
-    style.fineGridAlpha = 0.6f;
-    style.centreLineColour = theme::neutral32();
-    style.centreLineAlpha = 1.0f;
-    style.edgeLineColour = theme::neutral32();
-    style.edgeLineAlpha = 1.0f;
-    return style;
+    return editor_styles::visualizerStyle();
 }
 } // namespace
 
