@@ -16,9 +16,9 @@ constexpr float titleHeight = 19.26f;
 constexpr float messageHeight = 14.98f;
 constexpr float messageLineSpacing = 1.2f;
 
-juce::Font fontOf(const theme::TextStyleSpec& spec, float height)
+juce::Font fontOf(const theme::TextStyleSpec& textStyle, float height)
 {
-    auto font = theme::resolveTextStyle(spec).font;
+    auto font = theme::resolveTextStyle(textStyle).font;
     font.setHeight(height);
     return font;
 }

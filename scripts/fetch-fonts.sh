@@ -34,14 +34,14 @@ ensure_debian_package() {
 
 # Unpacks an npm package into the cache and prints the folder holding its files.
 unpack_npm_package() {
-    local spec="$1"
+    local package="$1"
     local folder_name
-    folder_name="$(echo "$spec" | tr '@/' '__')"
+    folder_name="$(echo "$package" | tr '@/' '__')"
     local target="${cache_dir}/${folder_name}"
     if [[ ! -f "${target}/package/package.json" ]]; then
         local work
         work="$(mktemp -d "${cache_dir}/tmp.XXXXXX")"
-        (cd "$work" && npm pack --silent "$spec" >/dev/null)
+        (cd "$work" && npm pack --silent "$package" >/dev/null)
         mkdir -p "$work/unpacked"
         tar -xzf "$work"/*.tgz -C "$work/unpacked"
         rm -rf "$target"

@@ -264,12 +264,12 @@ juce::Font monoMediumFont(float height)
     return makeFont(embeddedFace(Face::MonoMedium), height);
 }
 
-ResolvedTextStyle resolveTextStyle(const TextStyleSpec& spec)
+ResolvedTextStyle resolveTextStyle(const TextStyleSpec& textStyle)
 {
     // Nunito is drawn 7 % larger than its nominal size to match the other families' x-height.
-    const float sizeFactor = spec.family == FontFamily::Nunito ? 1.07f : 1.0f;
-    return { makeFont(typefaceFor(spec.family, spec.weight), sizeFactor * spec.size, spec.tracking),
-             sizeFactor * spec.lineHeight, spec.tracking, spec.uppercase };
+    const float sizeFactor = textStyle.family == FontFamily::Nunito ? 1.07f : 1.0f;
+    return { makeFont(typefaceFor(textStyle.family, textStyle.weight), sizeFactor * textStyle.size, textStyle.tracking),
+             sizeFactor * textStyle.lineHeight, textStyle.tracking, textStyle.uppercase };
 }
 
 } // namespace ui_core::theme

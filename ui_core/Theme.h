@@ -120,6 +120,6 @@ juce::Typeface::Ptr typefaceFor(FontFamily family, FontWeight weight);
 juce::Font interMediumFont(float height);
 juce::Font monoMediumFont(float height);
 
-ResolvedTextStyle resolveTextStyle(const TextStyleSpec& spec);
+ResolvedTextStyle resolveTextStyle(const TextStyleSpec& textStyle);
 
 } // namespace ui_core::theme

@@ -21,13 +21,13 @@ std::optional<double> parseNumber(const juce::String& text)
     return v;
 }
 
-Arguments::Arguments(const juce::StringArray& words, const std::vector<OptionSpec>& specs)
+Arguments::Arguments(const juce::StringArray& words, const std::vector<OptionSpec>& options)
 {
-    const auto findSpec = [&specs](const juce::String& name) -> const OptionSpec*
+    const auto findOption = [&options](const juce::String& name) -> const OptionSpec*
     {
-        for (const auto& spec : specs)
-            if (spec.name == name)
-                return &spec;
+        for (const auto& option : options)
+            if (option.name == name)
+                return &option;
         return nullptr;
     };
 
@@ -54,13 +54,13 @@ Arguments::Arguments(const juce::StringArray& words, const std::vector<OptionSpe
             inlineValue = word.fromFirstOccurrenceOf("=", false, false);
         }
 
-        const auto* spec = findSpec(name);
-        if (spec == nullptr)
+        const auto* option = findOption(name);
+        if (option == nullptr)
             failUsage("unknown option " + name);
         if (values.count(name) != 0)
             failUsage("option " + name + " given twice");
 
-        if (!spec->takesValue)
+        if (!option->takesValue)
         {
             if (inlineValue)
                 failUsage("option " + name + " takes no value");

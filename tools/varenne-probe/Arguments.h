@@ -21,7 +21,7 @@ class Arguments
 {
 public:
     // Fails (usage error) on an unknown option, a missing value or a repeated option.
-    Arguments(const juce::StringArray& words, const std::vector<OptionSpec>& specs);
+    Arguments(const juce::StringArray& words, const std::vector<OptionSpec>& options);
 
     const juce::StringArray& positionals() const noexcept { return positionalWords; }
     bool has(const juce::String& name) const { return values.count(name) != 0; }
