@@ -10,8 +10,8 @@ constexpr double fractionEpsilon = 1e-9;
 
 double catmullRom(double p0, double p1, double p2, double p3, double f)
 {
-    return 0.5 * (2.0 * p1 + (p2 - p0) * f + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * f * f
-                  + (3.0 * p1 - p0 - 3.0 * p2 + p3) * f * f * f);
+    return 0.5 * (2.0 * p1 + (p2 - p0) * f + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * f * f +
+                  (3.0 * p1 - p0 - 3.0 * p2 + p3) * f * f * f);
 }
 
 struct Delay
@@ -55,11 +55,8 @@ void applyFractionalShift(std::vector<double>& v, double f)
     }
 }
 
-std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
-                            const std::vector<double>& snapshotY,
-                            int length,
-                            double latencyX,
-                            double latencyY)
+std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX, const std::vector<double>& snapshotY,
+                                           int length, double latencyX, double latencyY)
 {
     const long available = static_cast<long>(std::min(snapshotX.size(), snapshotY.size()));
     const long n = std::min<long>(std::max(length, 0), available);

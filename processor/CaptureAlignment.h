@@ -15,11 +15,8 @@ struct AlignedCapture
 };
 
 // Nothing when the latencies leave no pair of the `length` newest (or the snapshot is empty).
-std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
-                            const std::vector<double>& snapshotY,
-                            int length,
-                            double latencyX,
-                            double latencyY);
+std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX, const std::vector<double>& snapshotY,
+                                           int length, double latencyX, double latencyY);
 
 // Moves v by a fraction f of a sample (in place): each interior entry i (2 <= i <= n - 3)
 // becomes the Catmull-Rom value at i + f; the two entries at each end keep their values.

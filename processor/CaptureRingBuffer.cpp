@@ -9,10 +9,8 @@ constexpr int readAttempts = 3;
 }
 
 CaptureRingBuffer::CaptureRingBuffer()
-    : ringX(static_cast<size_t>(defaultCapacity)),
-      ringY(static_cast<size_t>(defaultCapacity)),
-      cacheX(static_cast<size_t>(defaultCapacity), 0.0),
-      cacheY(static_cast<size_t>(defaultCapacity), 0.0)
+    : ringX(static_cast<size_t>(defaultCapacity)), ringY(static_cast<size_t>(defaultCapacity)),
+      cacheX(static_cast<size_t>(defaultCapacity), 0.0), cacheY(static_cast<size_t>(defaultCapacity), 0.0)
 {
     for (int i = 0; i < capacity; ++i)
     {

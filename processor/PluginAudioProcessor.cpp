@@ -23,8 +23,7 @@ constexpr int sidechainBus = 1;
 // channel. A host that hands over fewer channels than the layout announces gets nullptr
 // rather than a pointer past the block's channel array.
 template <typename Sample>
-const Sample* firstChannelOfInputBus(const juce::AudioProcessor& processor,
-                                     const juce::AudioBuffer<Sample>& buffer,
+const Sample* firstChannelOfInputBus(const juce::AudioProcessor& processor, const juce::AudioBuffer<Sample>& buffer,
                                      int busIndex) noexcept
 {
     if (busIndex >= processor.getBusCount(true) || processor.getChannelCountOfBus(true, busIndex) <= 0)
@@ -44,8 +43,7 @@ PluginAudioProcessor::PluginAudioProcessor()
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, &undoManager, "PARAMETERS", createParameterLayout()),
-      transferFunction(transferTableSize, -1.0, 1.0),
-      doublePrecisionBuffer(2, conversionChunk)
+      transferFunction(transferTableSize, -1.0, 1.0), doublePrecisionBuffer(2, conversionChunk)
 {
     const auto folders = getPresetFolders();
     presetLibrary = std::make_unique<PresetLibrary>(
@@ -91,8 +89,8 @@ void PluginAudioProcessor::refitTransferFunction()
     }
 
     const auto raw = [this](const char* id) { return valueTreeState.getRawParameterValue(id)->load(); };
-    const int lengthIndex = choiceIndexFromRaw(raw(ParameterIds::captureLength),
-                                               static_cast<int>(captureLengthSamples.size()));
+    const int lengthIndex =
+        choiceIndexFromRaw(raw(ParameterIds::captureLength), static_cast<int>(captureLengthSamples.size()));
     auto aligned = alignCapture(captureX, captureY, captureLengthSamples[static_cast<size_t>(lengthIndex)],
                                 static_cast<double>(raw(ParameterIds::latencyX)),
                                 static_cast<double>(raw(ParameterIds::latencyY)));
@@ -113,12 +111,15 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), smoothing, method] {
+            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), smoothing, method]
+            {
                 auto result = std::make_shared<TransferEstimate>(estimateTransferFunction(x, y, smoothing, method));
-                juce::MessageManager::callAsync([this, alive, result] {
-                    if (alive->load())
-                        applyRefitResult(*result);
-                });
+                juce::MessageManager::callAsync(
+                    [this, alive, result]
+                    {
+                        if (alive->load())
+                            applyRefitResult(*result);
+                    });
             });
     }
     catch (const std::system_error&)
@@ -186,8 +187,8 @@ void PluginAudioProcessor::restoreTransferFunction(const void* data, int size)
     if (!decoded.success)
         return;
 
-    const int count = juce::jmin(transferTableSize, transferFunction.getSize(),
-                                 static_cast<int>(decoded.decodedTable.size()));
+    const int count =
+        juce::jmin(transferTableSize, transferFunction.getSize(), static_cast<int>(decoded.decodedTable.size()));
     for (int i = 0; i < count; ++i)
         transferFunction.setValue(i, decoded.decodedTable[static_cast<size_t>(i)]);
     notifyTransferFunctionChanged();
@@ -203,9 +204,7 @@ void PluginAudioProcessor::prepareToPlay(double, int)
     captureBuffer.reset();
 }
 
-void PluginAudioProcessor::releaseResources()
-{
-}
+void PluginAudioProcessor::releaseResources() {}
 
 bool PluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -235,8 +234,7 @@ void PluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     captureBlock(buffer);
 }
 
-template <typename Sample>
-void PluginAudioProcessor::captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept
+template <typename Sample> void PluginAudioProcessor::captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept
 {
     const Sample* y = firstChannelOfInputBus(*this, buffer, 0);
     const Sample* x = firstChannelOfInputBus(*this, buffer, sidechainBus);
@@ -322,18 +320,14 @@ int PluginAudioProcessor::getCurrentProgram()
     return 0;
 }
 
-void PluginAudioProcessor::setCurrentProgram(int)
-{
-}
+void PluginAudioProcessor::setCurrentProgram(int) {}
 
 const juce::String PluginAudioProcessor::getProgramName(int)
 {
     return {};
 }
 
-void PluginAudioProcessor::changeProgramName(int, const juce::String&)
-{
-}
+void PluginAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void PluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {

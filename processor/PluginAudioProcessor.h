@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "presets/PresetLibrary.h"
 #include "processor/CaptureRingBuffer.h"
 #include "processor/TransferFunctionTable.h"
-#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -93,8 +93,7 @@ private:
     void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
     void notifyTransferFunctionChanged();
     void applyRefitResult(TransferEstimate& result);
-    template <typename Sample>
-    void captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept;
+    template <typename Sample> void captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept;
     void pushPairs(const double* x, const double* y, int numSamples) noexcept;
     void pushPairs(const float* x, const float* y, int numSamples) noexcept;
 

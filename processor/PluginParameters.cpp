@@ -9,28 +9,26 @@ constexpr int versionHint = 0;
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat(const char* id, const char* name, float min, float max)
 {
-    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, versionHint },
-                                                       name,
-                                                       juce::NormalisableRange<float> { min, max, 0.01f },
-                                                       0.0f);
+    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, versionHint }, name,
+                                                       juce::NormalisableRange<float> { min, max, 0.01f }, 0.0f);
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(makeFloat(ParameterIds::scaleX, "Scale X", -36.0f, 36.0f),
-               makeFloat(ParameterIds::scaleY, "Scale Y", -36.0f, 36.0f),
-               makeFloat(ParameterIds::latencyX, "Latency X", 0.0f, 512.0f),
-               makeFloat(ParameterIds::latencyY, "Latency Y", 0.0f, 512.0f),
-               std::make_unique<juce::AudioParameterInt>(juce::ParameterID { ParameterIds::smoothing, versionHint },
-                                                         "Smoothing", 1, 100, 50),
-               std::make_unique<juce::AudioParameterChoice>(
-                   juce::ParameterID { ParameterIds::captureAlgorithm, versionHint },
-                   "Capture Algorithm", juce::StringArray { "ODR", "Mean" }, 1),
-               std::make_unique<juce::AudioParameterChoice>(
-                   juce::ParameterID { ParameterIds::captureLength, versionHint },
-                   "Capture Length", juce::StringArray { "16k", "32k", "64k", "128k" }, 2));
+    layout.add(
+        makeFloat(ParameterIds::scaleX, "Scale X", -36.0f, 36.0f),
+        makeFloat(ParameterIds::scaleY, "Scale Y", -36.0f, 36.0f),
+        makeFloat(ParameterIds::latencyX, "Latency X", 0.0f, 512.0f),
+        makeFloat(ParameterIds::latencyY, "Latency Y", 0.0f, 512.0f),
+        std::make_unique<juce::AudioParameterInt>(juce::ParameterID { ParameterIds::smoothing, versionHint },
+                                                  "Smoothing", 1, 100, 50),
+        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { ParameterIds::captureAlgorithm, versionHint },
+                                                     "Capture Algorithm", juce::StringArray { "ODR", "Mean" }, 1),
+        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { ParameterIds::captureLength, versionHint },
+                                                     "Capture Length",
+                                                     juce::StringArray { "16k", "32k", "64k", "128k" }, 2));
     return layout;
 }
 

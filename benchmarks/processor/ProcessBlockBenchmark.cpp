@@ -13,8 +13,7 @@ namespace
 constexpr int blockSize = 512;
 constexpr int channels = 4; // stereo main + stereo sidechain
 
-template <typename Sample>
-juce::AudioBuffer<Sample> signalBlock()
+template <typename Sample> juce::AudioBuffer<Sample> signalBlock()
 {
     juce::AudioBuffer<Sample> buffer(channels, blockSize);
     for (int c = 0; c < channels; ++c)
@@ -34,8 +33,7 @@ std::unique_ptr<PluginAudioProcessor> stereoProcessorWithSidechain()
     return processor;
 }
 
-template <typename Sample>
-void processBlockCapture(benchmark::State& state)
+template <typename Sample> void processBlockCapture(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     auto processor = stereoProcessorWithSidechain();

@@ -160,10 +160,10 @@ TEST(PluginInHost, StateRoundTripsIntoASecondInstance)
     auto first = createInstance();
     ASSERT_NE(first, nullptr);
     const auto& params = first->getParameters();
-    params[0]->setValueNotifyingHost(0.75f);  // Scale X
-    params[3]->setValueNotifyingHost(0.25f);  // Latency Y
-    params[4]->setValueNotifyingHost(0.0f);   // Smoothing 1
-    params[6]->setValueNotifyingHost(1.0f);   // "128k"
+    params[0]->setValueNotifyingHost(0.75f); // Scale X
+    params[3]->setValueNotifyingHost(0.25f); // Latency Y
+    params[4]->setValueNotifyingHost(0.0f);  // Smoothing 1
+    params[6]->setValueNotifyingHost(1.0f);  // "128k"
     juce::MemoryBlock state;
     first->getStateInformation(state);
     ASSERT_GT(state.getSize(), 0u);

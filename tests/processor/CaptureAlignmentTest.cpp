@@ -89,8 +89,8 @@ TEST(CaptureAlignment, FractionalShiftFollowsCatmullRomOnCurvedData)
     for (size_t i = 2; i <= 4; ++i)
     {
         const double p0 = original[i - 1], p1 = original[i], p2 = original[i + 1], p3 = original[i + 2], f = 0.25;
-        const double expected = 0.5 * (2 * p1 + (p2 - p0) * f + (2 * p0 - 5 * p1 + 4 * p2 - p3) * f * f
-                                       + (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
+        const double expected = 0.5 * (2 * p1 + (p2 - p0) * f + (2 * p0 - 5 * p1 + 4 * p2 - p3) * f * f +
+                                       (3 * p1 - p0 - 3 * p2 + p3) * f * f * f);
         EXPECT_DOUBLE_EQ(v[i], expected) << i;
     }
 

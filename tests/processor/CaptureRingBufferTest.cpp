@@ -144,20 +144,22 @@ TEST(CaptureRingBuffer, ConcurrentReadsNeverSeeTornOrMixedWindows)
     constexpr int blocks = 4000;
     std::atomic<bool> done { false };
 
-    std::thread writer([&] {
-        std::vector<double> x(block), y(block);
-        double next = 1.0;
-        for (int b = 0; b < blocks; ++b)
+    std::thread writer(
+        [&]
         {
-            for (int i = 0; i < block; ++i, next += 1.0)
+            std::vector<double> x(block), y(block);
+            double next = 1.0;
+            for (int b = 0; b < blocks; ++b)
             {
-                x[static_cast<size_t>(i)] = next;
-                y[static_cast<size_t>(i)] = -next;
+                for (int i = 0; i < block; ++i, next += 1.0)
+                {
+                    x[static_cast<size_t>(i)] = next;
+                    y[static_cast<size_t>(i)] = -next;
+                }
+                ring.push(x.data(), y.data(), block);
             }
-            ring.push(x.data(), y.data(), block);
-        }
-        done.store(true);
-    });
+            done.store(true);
+        });
 
     constexpr int window = 4096;
     std::vector<double> x(window), y(window);

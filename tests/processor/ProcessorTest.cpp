@@ -28,8 +28,7 @@ std::unique_ptr<PluginAudioProcessor> preparedProcessor(const Set& main, const S
 }
 
 // Fills every channel with a distinct, non-repeating ramp: channel c sample i = c + i / 1000.
-template <typename Sample>
-juce::AudioBuffer<Sample> rampBuffer(int channels, int samples)
+template <typename Sample> juce::AudioBuffer<Sample> rampBuffer(int channels, int samples)
 {
     juce::AudioBuffer<Sample> buffer(channels, samples);
     for (int c = 0; c < channels; ++c)
@@ -81,8 +80,7 @@ TEST(ProcessorLayouts, AcceptsMatchingMainBusesAndEqualOrDisabledSidechain)
         auto layout = makeLayout(c.main, c.sidechain);
         layout.outputBuses.getReference(0) = c.output;
         EXPECT_EQ(processor.checkBusesLayoutSupported(layout), c.accepted)
-            << c.main.getDescription() << " / " << c.sidechain.getDescription() << " / "
-            << c.output.getDescription();
+            << c.main.getDescription() << " / " << c.sidechain.getDescription() << " / " << c.output.getDescription();
     }
 }
 

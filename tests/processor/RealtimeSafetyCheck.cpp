@@ -12,9 +12,9 @@
 
 extern "C"
 {
-void __rtsan_init();
-void __rtsan_realtime_enter();
-void __rtsan_realtime_exit();
+    void __rtsan_init();
+    void __rtsan_realtime_enter();
+    void __rtsan_realtime_exit();
 }
 
 namespace
@@ -27,8 +27,7 @@ struct RealtimeScope
     ~RealtimeScope() { __rtsan_realtime_exit(); }
 };
 
-template <typename Sample>
-void runBlocks(PluginAudioProcessor& processor, int channels, int samples)
+template <typename Sample> void runBlocks(PluginAudioProcessor& processor, int channels, int samples)
 {
     // Buffers and MIDI are the host's: made before entering the audio callback.
     juce::AudioBuffer<Sample> buffer(channels, samples);

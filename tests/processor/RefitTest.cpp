@@ -44,8 +44,14 @@ void pushDevice(PluginAudioProcessor& p, int pairs, double (*device)(double))
         p.captureBuffer.push(x.data() + done, y.data() + done, std::min(512, pairs - done));
 }
 
-double softClip(double x) { return std::tanh(2.0 * x); }
-double hardClip(double x) { return std::clamp(x, -0.5, 0.5); }
+double softClip(double x)
+{
+    return std::tanh(2.0 * x);
+}
+double hardClip(double x)
+{
+    return std::clamp(x, -0.5, 0.5);
+}
 
 std::vector<double> tableOf(const PluginAudioProcessor& p)
 {
@@ -62,8 +68,8 @@ std::vector<double> identity()
 }
 
 // The table a refit of the current snapshot must publish, computed directly.
-std::vector<double> expectedTable(const std::vector<double>& x, const std::vector<double>& y, int length,
-                                  double latX, double latY, int smoothing, EstimationMethod method)
+std::vector<double> expectedTable(const std::vector<double>& x, const std::vector<double>& y, int length, double latX,
+                                  double latY, int smoothing, EstimationMethod method)
 {
     const auto aligned = alignCapture(x, y, length, latX, latY);
     return estimateTransferFunction(aligned->x, aligned->y, smoothing, method).smoothedTable;
