@@ -33,6 +33,18 @@ struct DoubleDouble
         return *this;
     }
 
+    // Adding a plain double needs no second tail term.
+    DoubleDouble& operator+=(double other) noexcept
+    {
+        const DoubleDouble leading = exactSum(hi, other);
+        const double tail = leading.lo + lo;
+        hi = leading.hi + tail;
+        lo = tail - (hi - leading.hi);
+        return *this;
+    }
+
+    DoubleDouble& operator-=(double other) noexcept { return *this += -other; }
+
     DoubleDouble& operator-=(const DoubleDouble& other) noexcept
     {
         return *this += DoubleDouble { -other.hi, -other.lo };

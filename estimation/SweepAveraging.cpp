@@ -73,20 +73,27 @@ void forEachNewlyCoveredRange(const Sweep& sweep, const std::vector<double>& x, 
     const auto first = static_cast<std::size_t>(sweep.first);
     double low = std::min(x[first], x[first + 1]);
     double high = std::max(x[first], x[first + 1]);
-    visit(first, firstGridIndexAtLeast(low), firstGridIndexAbove(high));
+    // Grid bounds of the covered interval, kept so that each extension needs only one lookup.
+    std::size_t lowBegin = firstGridIndexAtLeast(low);
+    std::size_t highEnd = firstGridIndexAbove(high);
+    visit(first, lowBegin, highEnd);
 
     for (auto k = first + 1; k < sweep.last; ++k)
     {
         const double next = x[k + 1];
         if (next > high)
         {
-            visit(k, firstGridIndexAbove(high), firstGridIndexAbove(next));
+            const std::size_t end = firstGridIndexAbove(next);
+            visit(k, highEnd, end);
             high = next;
+            highEnd = end;
         }
         else if (next < low)
         {
-            visit(k, firstGridIndexAtLeast(next), firstGridIndexAtLeast(low));
+            const std::size_t begin = firstGridIndexAtLeast(next);
+            visit(k, begin, lowBegin);
             low = next;
+            lowBegin = begin;
         }
     }
 }
@@ -110,51 +117,57 @@ double combineBranches(double riseSum, double riseCount, double fallSum, double 
     return (fallSum / fallCount + riseSum / riseCount) * 0.5;
 }
 
-// Per-branch difference arrays: each segment adds constant + slope * x over a grid range.
-struct BranchAccumulator
+// One grid point's difference-array steps for one branch: each segment adds constant + slope * x
+// over a grid range.
+struct PieceSteps
 {
-    std::vector<long long> countSteps = std::vector<long long>(kTransferTableSize + 1, 0);
-    std::vector<DoubleDouble> constantSteps = std::vector<DoubleDouble>(kTransferTableSize + 1);
-    std::vector<DoubleDouble> slopeSteps = std::vector<DoubleDouble>(kTransferTableSize + 1);
-
-    void addLinearPiece(std::size_t begin, std::size_t end, const DoubleDouble& constant, double slope)
-    {
-        countSteps[begin] += 1;
-        countSteps[end] -= 1;
-        constantSteps[begin] += constant;
-        constantSteps[end] -= constant;
-        slopeSteps[begin] += DoubleDouble { slope, 0.0 };
-        slopeSteps[end] -= DoubleDouble { slope, 0.0 };
-    }
+    DoubleDouble constant;
+    DoubleDouble slope;
+    long long count = 0;
 };
 
-struct BranchTotals
+// Both branches side by side, so the accumulation touches one array and the final walk one pass.
+struct BranchSteps
 {
-    double sum = 0.0;
-    double count = 0.0;
+    PieceSteps rising;
+    PieceSteps falling;
 };
 
-// Walks the difference arrays once, handing each grid point's summed values and count to `use`.
-template <typename Consumer> void forEachGridTotal(const BranchAccumulator& branch, Consumer use)
+void addLinearPiece(std::vector<BranchSteps>& steps, bool rising, std::size_t begin, std::size_t end,
+                    const DoubleDouble& constant, double slope)
+{
+    PieceSteps& opening = rising ? steps[begin].rising : steps[begin].falling;
+    PieceSteps& closing = rising ? steps[end].rising : steps[end].falling;
+    opening.count += 1;
+    closing.count -= 1;
+    opening.constant += constant;
+    closing.constant -= constant;
+    opening.slope += slope;
+    closing.slope -= slope;
+}
+
+// Running sum of one branch's steps up to the current grid point.
+struct RunningBranch
 {
     long long count = 0;
     DoubleDouble constant;
     DoubleDouble slope;
-    for (std::size_t i = 0; i < kTransferTableSize; ++i)
+
+    void advance(const PieceSteps& steps)
     {
-        count += branch.countSteps[i];
-        constant += branch.constantSteps[i];
-        slope += branch.slopeSteps[i];
-        BranchTotals totals;
-        if (count > 0)
-        {
-            DoubleDouble sum = constant;
-            sum += slope.timesDouble(transferGridInput(i));
-            totals = { sum.value(), static_cast<double>(count) };
-        }
-        use(i, totals);
+        count += steps.count;
+        constant += steps.constant;
+        slope += steps.slope;
     }
-}
+
+    // constant + slope * g with the large leading terms cancelled exactly before rounding.
+    double sumAt(double g) const
+    {
+        const DoubleDouble product = DoubleDouble::exactProduct(slope.hi, g);
+        const DoubleDouble leading = DoubleDouble::exactSum(constant.hi, product.hi);
+        return leading.hi + (leading.lo + (constant.lo + (product.lo + slope.lo * g)));
+    }
+};
 } // namespace
 
 std::vector<Sweep> findSweeps(const std::vector<double>& x)
@@ -244,39 +257,44 @@ std::vector<double> combineSweeps(const std::vector<Sweep>& sweeps, const std::v
 std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const std::vector<double>& x,
                                         const std::vector<double>& y)
 {
-    BranchAccumulator rising;
-    BranchAccumulator falling;
+    std::vector<BranchSteps> steps(kTransferTableSize + 1);
     for (const Sweep& sweep : sweeps)
     {
         if (!isUsable(sweep, x, y))
             continue;
-        BranchAccumulator& branch = sweep.rising ? rising : falling;
-        forEachNewlyCoveredRange(sweep, x,
-                                 [&](std::size_t k, std::size_t begin, std::size_t end)
-                                 {
-                                     if (begin >= end)
-                                         return;
-                                     const double dx = x[k + 1] - x[k];
-                                     if (std::abs(dx) < kFlatSegment)
-                                     {
-                                         branch.addLinearPiece(begin, end, DoubleDouble { y[k], 0.0 }, 0.0);
-                                         return;
-                                     }
-                                     // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
-                                     // the constant kept exactly enough that the cancellation at g costs nothing.
-                                     const double slope = (y[k + 1] - y[k]) / dx;
-                                     DoubleDouble constant = DoubleDouble::exactSum(y[k], 0.0);
-                                     const DoubleDouble offset = DoubleDouble::exactProduct(slope, x[k]);
-                                     constant -= offset;
-                                     branch.addLinearPiece(begin, end, constant, slope);
-                                 });
+        forEachNewlyCoveredRange(
+            sweep, x,
+            [&](std::size_t k, std::size_t begin, std::size_t end)
+            {
+                if (begin >= end)
+                    return;
+                const double dx = x[k + 1] - x[k];
+                if (std::abs(dx) < kFlatSegment)
+                {
+                    addLinearPiece(steps, sweep.rising, begin, end, DoubleDouble { y[k], 0.0 }, 0.0);
+                    return;
+                }
+                // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
+                // the constant kept exactly enough that the cancellation at g costs nothing.
+                const double slope = (y[k + 1] - y[k]) / dx;
+                DoubleDouble constant { y[k], 0.0 };
+                constant -= DoubleDouble::exactProduct(slope, x[k]);
+                addLinearPiece(steps, sweep.rising, begin, end, constant, slope);
+            });
     }
 
-    std::vector<BranchTotals> riseTotals(kTransferTableSize);
-    forEachGridTotal(rising, [&](std::size_t i, const BranchTotals& totals) { riseTotals[i] = totals; });
-
-    std::vector<double> combined(kTransferTableSize, kNaN);
-    forEachGridTotal(falling, [&](std::size_t i, const BranchTotals& fall)
-                     { combined[i] = combineBranches(riseTotals[i].sum, riseTotals[i].count, fall.sum, fall.count); });
+    std::vector<double> combined(kTransferTableSize);
+    RunningBranch rising;
+    RunningBranch falling;
+    for (std::size_t i = 0; i < kTransferTableSize; ++i)
+    {
+        rising.advance(steps[i].rising);
+        falling.advance(steps[i].falling);
+        const double g = transferGridInput(i);
+        const double riseSum = rising.count > 0 ? rising.sumAt(g) : 0.0;
+        const double fallSum = falling.count > 0 ? falling.sumAt(g) : 0.0;
+        combined[i] =
+            combineBranches(riseSum, static_cast<double>(rising.count), fallSum, static_cast<double>(falling.count));
+    }
     return combined;
 }
