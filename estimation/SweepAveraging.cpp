@@ -25,11 +25,17 @@ int stepDirection(double from, double to)
     return 0;
 }
 
-Sweep makeSweep(const std::vector<double>& x, std::size_t first, std::size_t last, int direction)
+Sweep makeSweep(const ScaledSamples& x, std::size_t first, std::size_t last, int direction)
 {
-    const auto [lowest, highest] = std::minmax_element(x.begin() + static_cast<std::ptrdiff_t>(first),
-                                                       x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    return { first, last, direction > 0, *lowest, *highest };
+    double lowest = x[first];
+    double highest = lowest;
+    for (std::size_t i = first + 1; i <= last; ++i)
+    {
+        const double value = x[i];
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    return { first, last, direction > 0, lowest, highest };
 }
 
 // Smallest grid index whose input satisfies `isPast` (a monotone predicate), or the table size.
@@ -58,7 +64,7 @@ std::size_t firstGridIndexAbove(double value)
     return firstGridIndexWhere(value, [value](double g) { return g > value; });
 }
 
-bool isUsable(const Sweep& sweep, const std::vector<double>& x, const std::vector<double>& y)
+bool isUsable(const Sweep& sweep, const ScaledSamples& x, const ScaledSamples& y)
 {
     return sweep.first < sweep.last && sweep.last < x.size() && sweep.last < y.size();
 }
@@ -67,8 +73,7 @@ bool isUsable(const Sweep& sweep, const std::vector<double>& x, const std::vecto
 // of x, so the first segment containing a grid point is the one that first extends that
 // interval past it. Calls visit(segmentStart, beginIndex, endIndex) for the grid range each
 // segment newly covers, in sample order; every covered grid point is visited once.
-template <typename Visitor>
-void forEachNewlyCoveredRange(const Sweep& sweep, const std::vector<double>& x, Visitor visit)
+template <typename Visitor> void forEachNewlyCoveredRange(const Sweep& sweep, const ScaledSamples& x, Visitor visit)
 {
     const auto first = static_cast<std::size_t>(sweep.first);
     double low = std::min(x[first], x[first + 1]);
@@ -98,7 +103,7 @@ void forEachNewlyCoveredRange(const Sweep& sweep, const std::vector<double>& x, 
     }
 }
 
-double interpolateSegment(const std::vector<double>& x, const std::vector<double>& y, std::size_t k, double at)
+double interpolateSegment(const ScaledSamples& x, const ScaledSamples& y, std::size_t k, double at)
 {
     const double dx = x[k + 1] - x[k];
     if (std::abs(dx) >= kFlatSegment)
@@ -172,15 +177,23 @@ struct RunningBranch
 
 std::vector<Sweep> findSweeps(const std::vector<double>& x)
 {
+    return findSweeps(ScaledSamples(x));
+}
+
+std::vector<Sweep> findSweeps(const ScaledSamples& x)
+{
     std::vector<Sweep> sweeps;
     if (x.size() < 2)
         return sweeps;
 
     int direction = 0;
     std::size_t start = 0;
+    double current = x[0];
     for (std::size_t i = 0; i + 1 < x.size(); ++i)
     {
-        const int step = stepDirection(x[i], x[i + 1]);
+        const double next = x[i + 1];
+        const int step = stepDirection(current, next);
+        current = next;
         if (step == 0 || step == direction)
             continue;
         if (direction != 0)
@@ -195,8 +208,11 @@ std::vector<Sweep> findSweeps(const std::vector<double>& x)
     return sweeps;
 }
 
-std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<double>& x, const std::vector<double>& y)
+std::vector<double> sampleSweepOnGrid(const Sweep& sweep, const std::vector<double>& rawX,
+                                      const std::vector<double>& rawY)
 {
+    const ScaledSamples x(rawX);
+    const ScaledSamples y(rawY);
     std::vector<double> curve(kTransferTableSize, kNaN);
     if (!isUsable(sweep, x, y))
         return curve;
@@ -257,6 +273,12 @@ std::vector<double> combineSweeps(const std::vector<Sweep>& sweeps, const std::v
 std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const std::vector<double>& x,
                                         const std::vector<double>& y)
 {
+    return averageSweepsOnGrid(sweeps, ScaledSamples(x), ScaledSamples(y));
+}
+
+std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const ScaledSamples& x,
+                                        const ScaledSamples& y)
+{
     std::vector<BranchSteps> steps(kTransferTableSize + 1);
     for (const Sweep& sweep : sweeps)
     {
@@ -268,17 +290,19 @@ std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const 
             {
                 if (begin >= end)
                     return;
-                const double dx = x[k + 1] - x[k];
+                const double xStart = x[k];
+                const double yStart = y[k];
+                const double dx = x[k + 1] - xStart;
                 if (std::abs(dx) < kFlatSegment)
                 {
-                    addLinearPiece(steps, sweep.rising, begin, end, DoubleDouble { y[k], 0.0 }, 0.0);
+                    addLinearPiece(steps, sweep.rising, begin, end, DoubleDouble { yStart, 0.0 }, 0.0);
                     return;
                 }
                 // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
                 // the constant kept exactly enough that the cancellation at g costs nothing.
-                const double slope = (y[k + 1] - y[k]) / dx;
-                DoubleDouble constant { y[k], 0.0 };
-                constant -= DoubleDouble::exactProduct(slope, x[k]);
+                const double slope = (y[k + 1] - yStart) / dx;
+                DoubleDouble constant { yStart, 0.0 };
+                constant -= DoubleDouble::exactProduct(slope, xStart);
                 addLinearPiece(steps, sweep.rising, begin, end, constant, slope);
             });
     }

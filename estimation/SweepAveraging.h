@@ -1,5 +1,7 @@
 #pragma once
 
+#include "estimation/ScaledSamples.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct Sweep
 // Splits x into monotone runs. Steps of at most 1e-4 in magnitude have no direction: they never
 // end a run, and leading or trailing flat samples belong to the adjacent run.
 std::vector<Sweep> findSweeps(const std::vector<double>& x);
+std::vector<Sweep> findSweeps(const ScaledSamples& x);
 
 // The curve one sweep traces on the grid: each grid point in [minX, maxX] takes the linear
 // interpolation on the first segment of the sweep, in sample order, that contains it. Other
@@ -31,3 +34,5 @@ std::vector<double> combineSweeps(const std::vector<Sweep>& sweeps, const std::v
 // difference arrays in double-double precision, so the cost grows with samples plus grid points.
 std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const std::vector<double>& x,
                                         const std::vector<double>& y);
+std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const ScaledSamples& x,
+                                        const ScaledSamples& y);

@@ -2,6 +2,7 @@
 
 #include "estimation/BinAveraging.h"
 #include "estimation/OrthogonalFit.h"
+#include "estimation/ScaledSamples.h"
 #include "estimation/SweepAveraging.h"
 #include "estimation/TableCompletion.h"
 #include "estimation/TableSmoothing.h"
@@ -50,25 +51,27 @@ std::vector<double> orthogonalTable(const std::vector<double>& nx, const std::ve
     return completeTable(fit.values);
 }
 
-std::vector<double> sweepAverageTable(const std::vector<double>& nx, const std::vector<double>& ny)
+// Works on the samples scaled on access, so the long normalised channels are only built when the
+// sweeps give nothing and the orthogonal fit needs them.
+std::vector<double> sweepAverageTable(const std::vector<double>& x, const std::vector<double>& y, double peakX,
+                                      double peakY)
 {
+    const ScaledSamples nx(x, peakX);
+    const ScaledSamples ny(y, peakY);
     const std::vector<Sweep> sweeps = findSweeps(nx);
     if (sweeps.empty())
-        return orthogonalTable(nx, ny);
+        return orthogonalTable(normaliseToPeak(x), normaliseToPeak(y));
 
     const std::vector<double> combined = averageSweepsOnGrid(sweeps, nx, ny);
     if (!holdsFiniteValue(combined))
-        return orthogonalTable(nx, ny);
+        return orthogonalTable(normaliseToPeak(x), normaliseToPeak(y));
     return completeTable(combined);
 }
 } // namespace
 
 std::vector<double> normaliseToPeak(const std::vector<double>& v)
 {
-    double peak = 0.0;
-    for (const double value : v)
-        if (std::abs(value) > peak)
-            peak = std::abs(value);
+    const double peak = peakMagnitude(v);
     if (peak == 0.0)
         return {};
 
@@ -87,13 +90,17 @@ TransferEstimate estimateTransferFunction(const std::vector<double>& x, const st
     const bool allFinite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); }) &&
                            std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); });
     const SamplePairs pairs = allFinite ? SamplePairs {} : finitePairs(x, y);
-    const std::vector<double> nx = normaliseToPeak(allFinite ? x : pairs.x);
-    const std::vector<double> ny = normaliseToPeak(allFinite ? y : pairs.y);
-    if (nx.empty() || ny.empty() || nx.size() != ny.size())
+    const std::vector<double>& finiteX = allFinite ? x : pairs.x;
+    const std::vector<double>& finiteY = allFinite ? y : pairs.y;
+    const double peakX = peakMagnitude(finiteX);
+    const double peakY = peakMagnitude(finiteY);
+    if (peakX == 0.0 || peakY == 0.0)
         return {};
 
     TransferEstimate estimate;
-    estimate.table = method == EstimationMethod::Odr ? orthogonalTable(nx, ny) : sweepAverageTable(nx, ny);
+    estimate.table = method == EstimationMethod::Odr
+                         ? orthogonalTable(normaliseToPeak(finiteX), normaliseToPeak(finiteY))
+                         : sweepAverageTable(finiteX, finiteY, peakX, peakY);
     estimate.smoothedTable = smoothTransferTable(estimate.table, smoothing);
     estimate.valid = true;
     return estimate;
