@@ -144,16 +144,35 @@ std::vector<double> savitzkyGolaySmooth(const std::vector<double>& table, int wi
     const auto length = static_cast<std::ptrdiff_t>(n);
     const auto halfWidth = static_cast<std::ptrdiff_t>(w / 2);
     std::vector<double> smoothed(n);
-    for (std::ptrdiff_t j = 0; j < length; ++j)
+    const auto edgeValue = [&](std::ptrdiff_t j)
     {
-        const bool nearEdge = j < halfWidth || j >= length - halfWidth;
         double sum = 0.0;
         for (std::ptrdiff_t k = -halfWidth; k <= halfWidth; ++k)
+            sum += kernel[static_cast<std::size_t>(k + halfWidth)] *
+                   table[static_cast<std::size_t>(mirroredIndex(j + k, length))];
+        return sum;
+    };
+    for (std::ptrdiff_t j = 0; j < halfWidth; ++j)
+        smoothed[static_cast<std::size_t>(j)] = edgeValue(j);
+    for (std::ptrdiff_t j = length - halfWidth; j < length; ++j)
+        smoothed[static_cast<std::size_t>(j)] = edgeValue(j);
+
+    // Interior outputs in blocks, taps in the outer loop: every output still sums its taps in
+    // the same order, but the inner loop runs across outputs and vectorises.
+    constexpr std::ptrdiff_t kBlock = 256;
+    double sums[kBlock];
+    for (std::ptrdiff_t start = halfWidth; start < length - halfWidth; start += kBlock)
+    {
+        const std::ptrdiff_t count = std::min(kBlock, length - halfWidth - start);
+        std::fill(sums, sums + count, 0.0);
+        for (std::ptrdiff_t k = -halfWidth; k <= halfWidth; ++k)
         {
-            const std::ptrdiff_t source = nearEdge ? mirroredIndex(j + k, length) : j + k;
-            sum += kernel[static_cast<std::size_t>(k + halfWidth)] * table[static_cast<std::size_t>(source)];
+            const double weight = kernel[static_cast<std::size_t>(k + halfWidth)];
+            const double* source = table.data() + start + k;
+            for (std::ptrdiff_t b = 0; b < count; ++b)
+                sums[b] += weight * source[b];
         }
-        smoothed[static_cast<std::size_t>(j)] = sum;
+        std::copy(sums, sums + count, smoothed.begin() + start);
     }
     return smoothed;
 }
@@ -180,16 +199,21 @@ std::vector<double> smoothTransferTable(const std::vector<double>& table, int sm
         return {};
 
     // Smoothing, resampling and scaling are linear, so a table near the top of the double
-    // range is first brought down by an exact power of two to keep the sums finite.
-    std::vector<double> scaled = table;
+    // range is first brought down by an exact power of two to keep the sums finite. Only that
+    // case needs a copy of the table.
+    std::vector<double> scaled;
     const double inputPeak = largestMagnitude(table);
     if (inputPeak > 0x1p1000 && std::isfinite(inputPeak))
+    {
+        scaled = table;
         for (double& value : scaled)
             value = std::ldexp(value, -64);
+    }
+    const std::vector<double>& source = scaled.empty() ? table : scaled;
 
     std::vector<double> result = smoothing > 1
-                                     ? resampleHalfStep(savitzkyGolaySmooth(scaled, smoothingWindowFor(smoothing)))
-                                     : resampleHalfStep(scaled);
+                                     ? resampleHalfStep(savitzkyGolaySmooth(source, smoothingWindowFor(smoothing)))
+                                     : resampleHalfStep(source);
 
     const double peak = largestMagnitude(result);
     if (peak > 0.0)
