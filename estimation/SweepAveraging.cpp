@@ -284,27 +284,26 @@ std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const 
     {
         if (!isUsable(sweep, x, y))
             continue;
-        forEachNewlyCoveredRange(
-            sweep, x,
-            [&](std::size_t k, std::size_t begin, std::size_t end)
-            {
-                if (begin >= end)
-                    return;
-                const double xStart = x[k];
-                const double yStart = y[k];
-                const double dx = x[k + 1] - xStart;
-                if (std::abs(dx) < kFlatSegment)
-                {
-                    addLinearPiece(steps, sweep.rising, begin, end, DoubleDouble { yStart, 0.0 }, 0.0);
-                    return;
-                }
-                // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
-                // the constant kept exactly enough that the cancellation at g costs nothing.
-                const double slope = (y[k + 1] - yStart) / dx;
-                DoubleDouble constant { yStart, 0.0 };
-                constant -= DoubleDouble::exactProduct(slope, xStart);
-                addLinearPiece(steps, sweep.rising, begin, end, constant, slope);
-            });
+        forEachNewlyCoveredRange(sweep, x,
+                                 [&](std::size_t k, std::size_t begin, std::size_t end)
+                                 {
+                                     if (begin >= end)
+                                         return;
+                                     // y[k] + (g - x[k]) * slope, rewritten as (y[k] - slope * x[k]) + slope * g with
+                                     // the constant kept exactly enough that the cancellation at g costs nothing. A
+                                     // flat segment holds y[k].
+                                     const double xStart = x[k];
+                                     const double yStart = y[k];
+                                     const double dx = x[k + 1] - xStart;
+                                     DoubleDouble constant { yStart, 0.0 };
+                                     double slope = 0.0;
+                                     if (std::abs(dx) >= kFlatSegment)
+                                     {
+                                         slope = (y[k + 1] - yStart) / dx;
+                                         constant -= DoubleDouble::exactProduct(slope, xStart);
+                                     }
+                                     addLinearPiece(steps, sweep.rising, begin, end, constant, slope);
+                                 });
     }
 
     std::vector<double> combined(kTransferTableSize);
