@@ -18,6 +18,7 @@ struct Sweep
 // Splits x into monotone runs. Steps of at most 1e-4 in magnitude have no direction: they never
 // end a run, and leading or trailing flat samples belong to the adjacent run.
 std::vector<Sweep> findSweeps(const std::vector<double>& x);
+// The same on samples normalised on access, so a long capture needs no normalised copy.
 std::vector<Sweep> findSweeps(const ScaledSamples& x);
 
 // The curve one sweep traces on the grid: each grid point in [minX, maxX] takes the linear
@@ -34,5 +35,6 @@ std::vector<double> combineSweeps(const std::vector<Sweep>& sweeps, const std::v
 // difference arrays in double-double precision, so the cost grows with samples plus grid points.
 std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const std::vector<double>& x,
                                         const std::vector<double>& y);
+// The same on samples normalised on access.
 std::vector<double> averageSweepsOnGrid(const std::vector<Sweep>& sweeps, const ScaledSamples& x,
                                         const ScaledSamples& y);
