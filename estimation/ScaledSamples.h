@@ -28,6 +28,15 @@ public:
     std::size_t size() const noexcept { return values_.size(); }
     double operator[](std::size_t index) const noexcept { return values_[index] / scale_; }
 
+    // Every scaled sample, for the stages that need them as an array.
+    std::vector<double> toVector() const
+    {
+        std::vector<double> scaled(values_.size());
+        for (std::size_t i = 0; i < scaled.size(); ++i)
+            scaled[i] = values_[i] / scale_;
+        return scaled;
+    }
+
 private:
     const std::vector<double>& values_;
     double scale_;

@@ -53,18 +53,15 @@ std::vector<double> orthogonalTable(const std::vector<double>& nx, const std::ve
 
 // Works on the samples scaled on access, so the long normalised channels are only built when the
 // sweeps give nothing and the orthogonal fit needs them.
-std::vector<double> sweepAverageTable(const std::vector<double>& x, const std::vector<double>& y, double peakX,
-                                      double peakY)
+std::vector<double> sweepAverageTable(const ScaledSamples& nx, const ScaledSamples& ny)
 {
-    const ScaledSamples nx(x, peakX);
-    const ScaledSamples ny(y, peakY);
     const std::vector<Sweep> sweeps = findSweeps(nx);
     if (sweeps.empty())
-        return orthogonalTable(normaliseToPeak(x), normaliseToPeak(y));
+        return orthogonalTable(nx.toVector(), ny.toVector());
 
     const std::vector<double> combined = averageSweepsOnGrid(sweeps, nx, ny);
     if (!holdsFiniteValue(combined))
-        return orthogonalTable(normaliseToPeak(x), normaliseToPeak(y));
+        return orthogonalTable(nx.toVector(), ny.toVector());
     return completeTable(combined);
 }
 } // namespace
@@ -74,11 +71,7 @@ std::vector<double> normaliseToPeak(const std::vector<double>& v)
     const double peak = peakMagnitude(v);
     if (peak == 0.0)
         return {};
-
-    std::vector<double> normalised(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        normalised[i] = v[i] / peak;
-    return normalised;
+    return ScaledSamples(v, peak).toVector();
 }
 
 TransferEstimate estimateTransferFunction(const std::vector<double>& x, const std::vector<double>& y, int smoothing,
@@ -96,11 +89,12 @@ TransferEstimate estimateTransferFunction(const std::vector<double>& x, const st
     const double peakY = peakMagnitude(finiteY);
     if (peakX == 0.0 || peakY == 0.0)
         return {};
+    const ScaledSamples nx(finiteX, peakX);
+    const ScaledSamples ny(finiteY, peakY);
 
     TransferEstimate estimate;
-    estimate.table = method == EstimationMethod::Odr
-                         ? orthogonalTable(normaliseToPeak(finiteX), normaliseToPeak(finiteY))
-                         : sweepAverageTable(finiteX, finiteY, peakX, peakY);
+    estimate.table =
+        method == EstimationMethod::Odr ? orthogonalTable(nx.toVector(), ny.toVector()) : sweepAverageTable(nx, ny);
     estimate.smoothedTable = smoothTransferTable(estimate.table, smoothing);
     estimate.valid = true;
     return estimate;
