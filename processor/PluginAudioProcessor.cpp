@@ -2,9 +2,8 @@
 #include "processor/PluginAudioProcessor.h"
 
 #include "editor/PluginProcessorEditor.h"
-
-#include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
+#include "estimation/TransferGrid.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
 #include "presets/PresetFolders.h"
@@ -16,7 +15,8 @@
 
 namespace
 {
-constexpr int transferTableSize = 16384;
+// The table grid every estimate and preset uses.
+constexpr int transferTableSize = static_cast<int>(kTransferTableSize);
 constexpr int sidechainBus = 1;
 
 // Channel 0 of an input bus as it lies in the block, or nullptr when the bus delivers no
