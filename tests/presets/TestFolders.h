@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TestHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
-// A fresh temporary folder per test, removed afterwards.
+// A fresh temporary folder per test, removed afterwards; inside this process's own home, so
+// parallel test processes never pick the same one.
 class TemporaryFolderTest : public testing::Test
 {
 protected:
@@ -16,8 +19,7 @@ protected:
         root.deleteRecursively();
     }
 
-    const juce::File root =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("varenne-presets", "");
+    const juce::File root = testHome().getNonexistentChildFile("presets-test", "");
 };
 
 inline juce::MemoryBlock bytesOf(const juce::String& text)

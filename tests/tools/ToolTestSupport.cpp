@@ -3,6 +3,7 @@
 
 #include "AudioFiles.h"
 #include "Cli.h"
+#include "TestHome.h"
 #include "presets/PresetCodec.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,8 @@ Recorded record(const Signal& signal, const Device& device, size_t length, doubl
     return r;
 }
 
-TempFolder::TempFolder()
-    : folder(
-          juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("varenne-tools-test", ""))
+// Inside this process's own home: parallel test processes never pick the same folder.
+TempFolder::TempFolder() : folder(testHome().getNonexistentChildFile("tool-test", ""))
 {
     folder.createDirectory();
 }
