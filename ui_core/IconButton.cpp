@@ -1,18 +1,12 @@
 #include "ui_core/IconButton.h"
 
 #include "ui_core/ColourRules.h"
+#include "ui_core/DrawableTint.h"
 
 namespace ui_core
 {
 namespace
 {
-std::unique_ptr<juce::Drawable> recolouredCopy(const juce::Drawable& source, juce::Colour colour)
-{
-    auto copy = source.createCopy();
-    copy->replaceColour(juce::Colours::black, colour);
-    return copy;
-}
-
 bool hasFocusWithin(const juce::Component& component)
 {
     return component.hasKeyboardFocus(true);

@@ -1,6 +1,7 @@
 #include "ui_core/MultiLayerLogoButton.h"
 
 #include "ui_core/ColourRules.h"
+#include "ui_core/DrawableTint.h"
 
 namespace ui_core
 {
@@ -8,13 +9,6 @@ namespace
 {
 // Side of the SVG canvas the layers are authored on, in view-box units.
 constexpr float logoCanvasSize = 6.35f;
-
-std::unique_ptr<juce::Drawable> recolouredCopy(const juce::Drawable& source, juce::Colour colour)
-{
-    auto copy = source.createCopy();
-    copy->replaceColour(juce::Colours::black, colour);
-    return copy;
-}
 } // namespace
 
 MultiLayerLogoButton::MultiLayerLogoButton(const juce::String& name) : juce::Button(name)

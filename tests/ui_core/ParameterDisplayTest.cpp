@@ -1,3 +1,4 @@
+#include "ParameterHost.h"
 #include "PixelProbe.h"
 
 #include "ui_core/ScaleDisplay.h"
@@ -11,42 +12,22 @@ using namespace ui_core_test;
 
 namespace
 {
-// The smallest processor that can own a parameter state.
-class ParameterHost : public juce::AudioProcessor
+// Two scales and a smoothing amount, as the displays read them.
+juce::AudioProcessorValueTreeState::ParameterLayout displayLayout()
 {
-public:
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state {
-        *this,
-        nullptr,
-        "PARAMETERS",
-        { std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "scaleX", 1 }, "Scale X",
-                                                      juce::NormalisableRange<float>(-24.0f, 24.0f), 0.0f),
-          std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "scaleY", 1 }, "Scale Y",
-                                                      juce::NormalisableRange<float>(-24.0f, 24.0f), -6.5f),
-          std::make_unique<juce::AudioParameterInt>(juce::ParameterID { "smoothing", 1 }, "Smoothing", 0, 100, 50) }
-    };
-};
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(
+        std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "scaleX", 1 }, "Scale X",
+                                                    juce::NormalisableRange<float>(-24.0f, 24.0f), 0.0f),
+        std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "scaleY", 1 }, "Scale Y",
+                                                    juce::NormalisableRange<float>(-24.0f, 24.0f), -6.5f),
+        std::make_unique<juce::AudioParameterInt>(juce::ParameterID { "smoothing", 1 }, "Smoothing", 0, 100, 50));
+    return layout;
+}
 
 TEST(ScaleDisplay, ReadsInitialValuesAndFormatsDecibels)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::ScaleDisplay display(host.state, "scaleX", "scaleY");
     EXPECT_EQ(display.getValueX(), 0.0f);
     EXPECT_EQ(display.getValueY(), -6.5f);
@@ -61,7 +42,7 @@ TEST(ScaleDisplay, ReadsInitialValuesAndFormatsDecibels)
 
 TEST(ScaleDisplay, NotificationsStoreTheMatchingValueFromAnyThread)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::ScaleDisplay display(host.state, "scaleX", "scaleY");
     std::thread audio(
         [&]
@@ -80,7 +61,7 @@ TEST(ScaleDisplay, NotificationsStoreTheMatchingValueFromAnyThread)
 
 TEST(SmoothingDisplay, TruncatesTowardsZero)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::SmoothingDisplay display(host.state, "smoothing");
     EXPECT_EQ(display.getValue(), 50);
     display.parameterChanged("smoothing", 12.9f);
@@ -92,7 +73,7 @@ TEST(SmoothingDisplay, TruncatesTowardsZero)
 
 TEST(ParameterDisplay, HighlightStartsAndEndsOnce)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::SmoothingDisplay display(host.state, "smoothing");
     int starts = 0, ends = 0;
     bool knobActive = false;
@@ -118,7 +99,7 @@ TEST(ParameterDisplay, HighlightStartsAndEndsOnce)
 
 TEST(ParameterDisplay, DisabledDisplayIgnoresMouseEnterButFollowsParameters)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::SmoothingDisplay display(host.state, "smoothing");
     display.setEnabled(false);
     display.mouseEnter(mouseAt(display, { 5.0f, 5.0f }));
@@ -135,7 +116,7 @@ TEST(ParameterDisplay, DisabledDisplayIgnoresMouseEnterButFollowsParameters)
 
 TEST(ParameterDisplay, TextRowsSplitTheInnerHeight)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::SmoothingDisplay display(host.state, "smoothing");
     display.setSize(72, 18);
     const auto rows = display.computeTextRows();
@@ -153,7 +134,7 @@ TEST(ParameterDisplay, TextRowsSplitTheInnerHeight)
 // Square top corners, rounded bottom corners: (0, 0) is filled, (0, 39) is not.
 TEST(ParameterDisplay, StateSelectsFillAndOutline)
 {
-    ParameterHost host;
+    ParameterHost host(displayLayout());
     ui_core::SmoothingDisplay display(host.state, "smoothing");
     auto style = display.getStyle();
     style.fillColour = juce::Colour(0xFF102030);
