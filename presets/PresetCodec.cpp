@@ -194,13 +194,13 @@ PresetDecodeResult decodePreset(const juce::ValueTree& tree)
     if (block == nullptr)
         return decodeFailure("Failed to extract binary data from baseLayer");
 
-    juce::MemoryBlock payload;
-    if (compression == "zlib")
-        payload = inflateZlib(*block, kLargestValidPayload + 1);
-    else if (compression == "none")
-        payload = *block;
-    else
+    if (compression != "zlib" && compression != "none")
         return decodeFailure("Unsupported compression type: " + compression);
+
+    // An empty block has no data pointer, and JUCE's copy would hand that to memcpy.
+    juce::MemoryBlock payload;
+    if (!block->isEmpty())
+        payload = compression == "zlib" ? inflateZlib(*block, kLargestValidPayload + 1) : *block;
 
     const auto valueCount = payload.getSize() / kBytesPerValue;
     if (valueCount != static_cast<std::size_t>(kPresetTableSize))

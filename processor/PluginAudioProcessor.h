@@ -62,6 +62,10 @@ public:
     // runs is queued as a single re-run. Does nothing before the first capture.
     void refitTransferFunction();
 
+    // True from the start of a refit until its result is applied; false at once when the
+    // worker thread could not be started.
+    bool isRefitRunning() const noexcept { return refitInProgress.load(); }
+
     // The current table as a preset file image (empty on failure).
     void createPresetData(juce::MemoryBlock& destData);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToolTestSupport.h"
 
+#include "AudioFileReader.h"
 #include "AudioFiles.h"
 #include "Cli.h"
 #include "TestHome.h"
@@ -52,7 +53,8 @@ void writeWav(const juce::File& file, const std::vector<std::vector<double>>& ch
 
 std::vector<std::vector<double>> readWav(const juce::File& file)
 {
-    return varenne_cli::readAudioFile(file).channels;
+    varenne_cli::AudioFileReader reader(file);
+    return reader.read(0, reader.getLength());
 }
 
 CliRun runInProcess(const juce::StringArray& args)

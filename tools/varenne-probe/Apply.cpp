@@ -2,13 +2,17 @@
 #include "Apply.h"
 
 #include "Arguments.h"
+#include "AudioFileReader.h"
 #include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
 #include "CurveTable.h"
 #include "OutputFiles.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
+#include <limits>
 
 namespace varenne_cli
 {
@@ -18,25 +22,58 @@ Plays IN through the measured curve, so the clone can be auditioned. IN is scale
 measurement scaled its X: divided by its peak (over all channels), so that its loudest sample
 reaches the end of the curve's input range -1 .. +1. Each sample then takes the curve's value
 (linear interpolation between the 16384 table entries). The curve's output is written as it is
-(its peak of 1 is full scale) to a 32-bit float WAV with IN's sample rate and channels.
+(its peak of 1 is full scale) to a 32-bit float WAV with IN's sample rate and channels. A curve
+holding NaN, infinity or values beyond what a 32-bit float can hold is refused.
 )";
 
-std::vector<std::vector<double>> applyCurve(const std::vector<double>& table,
-                                            const std::vector<std::vector<double>>& channels)
+namespace
+{
+constexpr int chunkFrames = 1 << 16;
+
+// Lends a stream to a JUCE writer, which deletes the stream it is given.
+class BorrowedOutputStream : public juce::OutputStream
+{
+public:
+    explicit BorrowedOutputStream(juce::OutputStream& target) : stream(target) {}
+    bool write(const void* data, size_t numBytes) override { return stream.write(data, numBytes); }
+    void flush() override { stream.flush(); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool setPosition(juce::int64 newPosition) override { return stream.setPosition(newPosition); }
+
+private:
+    juce::OutputStream& stream;
+};
+
+// Every output sample lies between two table entries, so bounded entries bound the output.
+void requireCurveFitsFloatWav(const CurveFile& curve, const juce::File& file)
+{
+    double largest = 0.0;
+    for (double v : curve.table)
+        largest = std::max(largest, std::abs(v));
+    if (largest > static_cast<double>(std::numeric_limits<float>::max()))
+        fail(file.getFullPathName() + ": the curve reaches " + juce::String(largest) +
+             ", beyond what a 32-bit float WAV can hold; it cannot be applied");
+}
+
+// Interpolating between two entries at the float limit can round a hair beyond it.
+float toFloat(double v)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -largest, largest));
+}
+
+double peakOf(AudioFileReader& reader)
 {
     double peak = 0.0;
-    for (const auto& channel : channels)
-        for (double s : channel)
-            peak = std::max(peak, std::abs(s));
-    if (!(peak > 0.0))
-        fail("the input is silent: it has no peak to scale to the curve's range");
-
-    auto shaped = channels;
-    for (auto& channel : shaped)
-        for (double& s : channel)
-            s = evaluateCurve(table, s / peak);
-    return shaped;
+    reader.readInChunks(0, reader.getLength(), chunkFrames,
+                        [&peak](const juce::AudioBuffer<float>& chunk, int frames, juce::int64)
+                        {
+                            for (int c = 0; c < chunk.getNumChannels(); ++c)
+                                peak = std::max(peak, static_cast<double>(chunk.getMagnitude(c, 0, frames)));
+                        });
+    return peak;
 }
+} // namespace
 
 int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostream&)
 {
@@ -51,17 +88,50 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
     if (!arguments.has("-o"))
         failUsage("apply needs -o OUT.wav");
 
-    const auto target = fileFromArgument(*arguments.value("-o"));
-    OutputFiles::checkTarget(target);
-    const auto curve = readCurveFile(fileFromArgument(arguments.positionals()[0]));
+    const auto curveFile = fileFromArgument(arguments.positionals()[0]);
     const auto input = fileFromArgument(arguments.positionals()[1]);
-    const auto audio = readAudioFile(input);
+    const auto target = fileFromArgument(*arguments.value("-o"));
+    OutputFiles files({ curveFile, input });
+    files.check(target);
 
-    OutputFiles files;
-    files.add(target, encodeFloatWav(applyCurve(curve.table, audio.channels), audio.sampleRate));
+    const auto curve = readCurveFile(curveFile);
+    requireFiniteCurve(curve, curveFile);
+    requireCurveFitsFloatWav(curve, curveFile);
+
+    AudioFileReader reader(input);
+    const double peak = peakOf(reader);
+    if (!(peak > 0.0))
+        fail("the input is silent: it has no peak to scale to the curve's range");
+
+    files.add(target,
+              [&](juce::OutputStream& stream)
+              {
+                  juce::WavAudioFormat wav;
+                  std::unique_ptr<juce::AudioFormatWriter> writer(
+                      wav.createWriterFor(new BorrowedOutputStream(stream), reader.getSampleRate(),
+                                          static_cast<unsigned int>(reader.getNumChannels()), 32, {}, 0));
+                  if (writer == nullptr)
+                      fail("cannot create a WAV writer for " + juce::String(reader.getNumChannels()) + " channels at " +
+                           juce::String(reader.getSampleRate()) + " Hz");
+                  juce::AudioBuffer<float> shaped(reader.getNumChannels(), chunkFrames);
+                  reader.readInChunks(0, reader.getLength(), chunkFrames,
+                                      [&](const juce::AudioBuffer<float>& chunk, int frames, juce::int64)
+                                      {
+                                          for (int c = 0; c < chunk.getNumChannels(); ++c)
+                                          {
+                                              const float* in = chunk.getReadPointer(c);
+                                              float* shapedSamples = shaped.getWritePointer(c);
+                                              for (int i = 0; i < frames; ++i)
+                                                  shapedSamples[i] = toFloat(
+                                                      evaluateCurve(curve.table, static_cast<double>(in[i]) / peak));
+                                          }
+                                          if (!writer->writeFromAudioSampleBuffer(shaped, 0, frames))
+                                              fail(target.getFullPathName() + ": cannot encode the WAV data");
+                                      });
+              });
     files.commit();
-    out << "wrote " << target.getFullPathName() << " (" << audio.length << " samples, " << audio.channels.size()
-        << (audio.channels.size() == 1 ? " channel" : " channels") << ")\n";
+    out << "wrote " << target.getFullPathName() << " (" << reader.getLength() << " samples, " << reader.getNumChannels()
+        << (reader.getNumChannels() == 1 ? " channel" : " channels") << ")\n";
     return 0;
 }
 } // namespace varenne_cli

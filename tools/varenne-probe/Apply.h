@@ -4,19 +4,15 @@
 #include <juce_core/juce_core.h>
 
 #include <ostream>
-#include <vector>
 
 namespace varenne_cli
 {
-// Waveshapes a signal with a measured curve the way the measurement saw its input: the signal
-// is divided by its peak (the largest magnitude over all channels, so a stereo image is kept),
-// which maps its peak to x = +-1, and each sample becomes the curve's value there (linear
-// interpolation between table entries). The output is the table's value unscaled: the curve's
-// peak of 1 is full scale. Fails on a silent signal, which has no peak to scale by.
-std::vector<std::vector<double>> applyCurve(const std::vector<double>& table,
-                                            const std::vector<std::vector<double>>& channels);
-
-// The "apply" subcommand.
+// The "apply" subcommand: waveshapes a signal with a measured curve the way the measurement saw
+// its input. The signal is divided by its peak (the largest magnitude over all channels, so a
+// stereo image is kept), which maps its peak to x = +-1, and each sample becomes the curve's
+// value there (linear interpolation between table entries). The output is the table's value
+// unscaled: the curve's peak of 1 is full scale. The file is streamed twice (peak, then
+// shaping), so memory does not grow with its length.
 int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err);
 
 extern const char* const applyHelp;

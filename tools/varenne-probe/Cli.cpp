@@ -3,6 +3,7 @@
 
 #include "Apply.h"
 #include "CliError.h"
+#include "CommandLineText.h"
 #include "DemoRecording.h"
 #include "Info.h"
 #include "Measure.h"
@@ -91,5 +92,20 @@ int runCli(const juce::StringArray& args, std::ostream& out, std::ostream& err)
         err << "varenne-probe " << name << ": " << e.what() << std::endl;
         return kExitFailure;
     }
+}
+
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    juce::StringArray args;
+    try
+    {
+        args = argumentsAsText(argc, argv);
+    }
+    catch (const CliError& e)
+    {
+        err << "varenne-probe: " << e.what() << std::endl;
+        return e.exitCode;
+    }
+    return runCli(args, out, err);
 }
 } // namespace varenne_cli

@@ -2,20 +2,31 @@
 #include "CurveFile.h"
 
 #include "CliError.h"
+#include "FileChecks.h"
 #include "presets/PresetCodec.h"
 #include "presets/ValueTreeStreamGuard.h"
+
+#include <cmath>
 
 namespace varenne_cli
 {
 CurveFile readCurveFile(const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    if (!file.existsAsFile())
-        fail(name + ": no such file");
+    requireRegularFile(file);
 
+    // At most one byte past the bound is read, whatever the file's size says or becomes.
     juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
-        fail(name + ": cannot be read");
+    juce::FileInputStream stream(file);
+    if (stream.failedToOpen())
+        fail(name + ": cannot be read (" + stream.getStatus().getErrorMessage() + ")");
+    const auto size = stream.getTotalLength();
+    if (size <= largestCurveFileBytes)
+        stream.readIntoMemoryBlock(data, largestCurveFileBytes + 1);
+    if (size > largestCurveFileBytes || static_cast<juce::int64>(data.getSize()) > largestCurveFileBytes)
+        fail(name + ": is " + juce::File::descriptionOfSizeInBytes(juce::jmax<juce::int64>(size, data.getSize())) +
+             ", far larger than any transfer-function file (files over " +
+             juce::File::descriptionOfSizeInBytes(largestCurveFileBytes) + " are refused)");
 
     const auto decoded = decodePresetData(data.getData(), data.getSize());
     if (!decoded.success)
@@ -29,5 +40,13 @@ CurveFile readCurveFile(const juce::File& file)
     curve.author = metadata.getProperty("author").toString();
     curve.artist = metadata.getProperty("artist").toString();
     return curve;
+}
+
+void requireFiniteCurve(const CurveFile& curve, const juce::File& file)
+{
+    for (size_t i = 0; i < curve.table.size(); ++i)
+        if (!std::isfinite(curve.table[i]))
+            fail(file.getFullPathName() + ": the curve holds " + (std::isnan(curve.table[i]) ? "NaN" : "infinity") +
+                 " at entry " + juce::String(static_cast<juce::int64>(i)) + "; it cannot be used");
 }
 } // namespace varenne_cli

@@ -16,7 +16,14 @@ struct CurveFile
     juce::String artist;
 };
 
-// Fails with one line naming the file when it cannot be read or the decoder refuses it (the
-// decoder's own message is quoted).
+// No real preset comes near this: its 16384 doubles take 128 KiB uncompressed.
+constexpr juce::int64 largestCurveFileBytes = 1 << 20;
+
+// Fails with one line naming the file when it is not a regular file, is larger than
+// largestCurveFileBytes (checked before reading), cannot be read or the decoder refuses it
+// (the decoder's own message is quoted).
 CurveFile readCurveFile(const juce::File& file);
+
+// Fails with one line naming the file and the first entry that is NaN or infinite.
+void requireFiniteCurve(const CurveFile& curve, const juce::File& file);
 } // namespace varenne_cli

@@ -21,6 +21,7 @@ struct DelayEstimate
 // peak, refined to a fraction of a sample by a cosine through the peak and its neighbours.
 // Among peaks that are equally strong (a periodic signal) the one nearest to zero delay wins.
 // A negative peak is chosen only when it is clearly stronger than every positive one.
+constexpr int delayAnalysisWindow = 131072 + 1024;
 DelayEstimate estimateDelay(const std::vector<double>& x, const std::vector<double>& y, int maxLag = 512,
-                            int window = 131072 + 1024);
+                            int window = delayAnalysisWindow);
 } // namespace varenne_cli

@@ -3,7 +3,9 @@
 
 #include "Arguments.h"
 #include "CliError.h"
+#include "CommandLineText.h"
 #include "CurvePlot.h"
+#include "FileChecks.h"
 #include "MessageLoop.h"
 #include "OutputFiles.h"
 #include "PlotSize.h"
@@ -51,6 +53,10 @@ namespace
 {
 constexpr int hostBlockSize = 512;
 constexpr double maxLatency = 512.0;
+
+// What a measurement reads of a recording: the newest samples the processor's capture holds at
+// the freeze, and those the delay analysis looks at. The processor keeps nothing older.
+const juce::int64 framesMeasured = std::max(CaptureRingBuffer::defaultCapacity, delayAnalysisWindow);
 
 void setParameter(PluginAudioProcessor& processor, const char* id, float value)
 {
@@ -139,11 +145,10 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
 {
     MeasureResult result;
     result.captureLength = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
-    const size_t available = recording.x.size();
-    if (available < static_cast<size_t>(result.captureLength))
+    const auto available = std::max<juce::int64>(recording.totalFrames, static_cast<juce::int64>(recording.x.size()));
+    if (available < result.captureLength)
         fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
-             juce::String(result.captureLength) + " samples, the recording has " +
-             juce::String(static_cast<juce::int64>(available)));
+             juce::String(result.captureLength) + " samples, the recording has " + juce::String(available));
 
     result.detectedDelay = estimateDelay(recording.x, recording.y, static_cast<int>(maxLatency));
     double latencyX = settings.latencyX;
@@ -183,6 +188,8 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
     auto tableWritten = std::make_shared<std::atomic<bool>>(false);
     processor.onTransferFunctionChanged = [tableWritten] { tableWritten->store(true); };
     processor.captureAndRefit();
+    if (!processor.isRefitRunning() && !tableWritten->load())
+        fail("the estimate could not be started: the system refused to start a worker thread");
     const bool arrived =
         runMessageLoopUntil([&tableWritten] { return tableWritten->load(); }, settings.timeoutMs,
                             [&log](int seconds) { log << "estimating the curve... " << seconds << " s" << std::endl; });
@@ -198,6 +205,8 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
     if (result.presetData.isEmpty())
         fail("the processor produced no preset data");
     result.artist = loadArtistName();
+    if (!settings.artist && findControlCharacter(result.artist))
+        fail("the stored artist name holds a control character; give --artist NAME to replace it");
     if (settings.artist && *settings.artist != result.artist)
     {
         // The same table, encoded by the same writer with the given name.
@@ -261,6 +270,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (settings.autoLatency && (arguments.has("--latency-x") || arguments.has("--latency-y")))
         failUsage("--auto-latency replaces --latency-x and --latency-y; give one or the other");
     settings.artist = arguments.value("--artist");
+    if (settings.artist)
+        requirePrintable(*settings.artist, "--artist");
     settings.renderPlot = arguments.has("--plot");
     if (const auto size = arguments.value("--size"))
         std::tie(settings.plotWidth, settings.plotHeight) = parsePlotSize(*size);
@@ -272,25 +283,30 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         outputWav = fileFromArgument(*path);
 
     // Refuse unwritable targets before the work, and write nothing until everything is ready.
-    OutputFiles::checkTarget(curveFile);
+    std::vector<juce::File> inputs { input };
+    if (outputWav)
+        inputs.push_back(*outputWav);
+    OutputFiles files(inputs);
+    files.check(curveFile);
     std::optional<juce::File> plotFile;
     if (const auto path = arguments.value("--plot"))
     {
         plotFile = fileFromArgument(*path);
-        OutputFiles::checkTarget(*plotFile);
+        files.check(*plotFile);
+        if (identityOf(*plotFile) && identityOf(*plotFile) == identityOf(curveFile))
+            failUsage("-o and --plot name the same file");
     }
 
-    const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, err);
+    const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
     const auto result = measureRecording(recording, settings, err);
 
-    OutputFiles files;
     files.add(curveFile, result.presetData);
     if (plotFile)
         files.add(*plotFile, result.plotPng);
     files.commit();
 
     const auto& delay = result.detectedDelay;
-    out << "recording     " << recording.source << ", " << recording.x.size() << " samples at "
+    out << "recording     " << recording.source << ", " << recording.totalFrames << " samples at "
         << juce::String(recording.sampleRate, recording.sampleRate == std::floor(recording.sampleRate) ? 0 : 2)
         << " Hz\n";
     out << std::fixed;
@@ -315,9 +331,17 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
             for (double alternative : delay.alternatives)
                 matches = matches || std::abs(alternative - given) <= 0.5;
             if (!matches)
-                err << "hint: the recording suggests " << describeDelay(delay.delay) << "; try "
-                    << (delay.delay >= 0.0 ? "--latency-x " : "--latency-y ") << juce::String(std::abs(delay.delay), 2)
+            {
+                // The setting that is right in total, not one to add to what was given.
+                const bool yLags = delay.delay >= 0.0;
+                const double otherGiven = yLags ? result.latencyY : result.latencyX;
+                err << "hint: the recording suggests " << describeDelay(delay.delay);
+                if (given != 0.0)
+                    err << "; after the given latencies " << describeDelay(delay.delay - given);
+                err << "; try " << (yLags ? "--latency-x " : "--latency-y ") << juce::String(std::abs(delay.delay), 2)
+                    << (otherGiven != 0.0 ? (yLags ? " without --latency-y" : " without --latency-x") : "")
                     << " or --auto-latency" << std::endl;
+            }
         }
     }
     out << std::setprecision(4);

@@ -3,26 +3,32 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
+#include <functional>
 #include <vector>
 
 namespace varenne_cli
 {
-// Writes a command's output files all or nothing: each is written in full to a temporary
-// file beside its target first, and only when every one succeeded are they moved over their
-// targets. A failure leaves every target untouched and removes the temporaries.
+// Writes a command's output files all or nothing, never over one of its inputs. Each output
+// is written in full to a new temporary file beside its target, flushed to disk and checked;
+// only when every one succeeded are they renamed over their targets (an atomic replace). A
+// failure leaves every target untouched and removes the temporaries.
 class OutputFiles
 {
 public:
-    OutputFiles();
+    // The command's inputs: no output may be one of them, by any path or link.
+    explicit OutputFiles(std::vector<juce::File> inputsToProtect = {});
     ~OutputFiles();
 
-    // Fails when the target is a folder or its folder does not exist: lets a command refuse an
-    // output it could never write before doing any work.
-    static void checkTarget(const juce::File& target);
+    // Fails with one line unless the target can be written (see requireWritableTarget) and is
+    // not already an output: lets a command refuse an output before doing any work.
+    void check(const juce::File& target) const;
 
-    // Fails at once when checkTarget does or the target was added before.
     void add(const juce::File& target, juce::MemoryBlock data);
+
+    // An output produced straight into its temporary file, for data too large to hold in
+    // memory first. The stream is seekable; the producer may fail with CliError.
+    using Producer = std::function<void(juce::OutputStream&)>;
+    void add(const juce::File& target, Producer produce);
 
     // Writes and moves everything; fails with one line naming the file that could not be written.
     void commit();
@@ -31,9 +37,14 @@ private:
     struct Pending
     {
         juce::File target;
-        juce::MemoryBlock data;
-        std::unique_ptr<juce::TemporaryFile> temporary;
+        Producer produce;
+        juce::File temporary; // set once created
     };
+
+    void writeTemporary(Pending& pending);
+    void removeTemporaries();
+
+    std::vector<juce::File> inputs;
     std::vector<Pending> pending;
 };
 } // namespace varenne_cli

@@ -9,6 +9,7 @@
 #include "OutputFiles.h"
 #include "PlotSize.h"
 #include "estimation/TransferEstimator.h"
+#include "processor/CaptureRingBuffer.h"
 
 namespace varenne_cli
 {
@@ -18,8 +19,9 @@ const char* const plotHelp =
 Draws the curve as the plug-in shows it (input -1 .. +1 left to right, output -1 .. +1 bottom
 to top) and writes a PNG.
 
-  --scatter IN       also draw the recording's X/Y pairs under the curve, each channel
-                     divided by its peak over the whole recording; IN as for measure
+  --scatter IN       also draw the recording's newest 131072 X/Y pairs (what the plug-in
+                     captures) under the curve, each channel divided by its peak over
+                     them; IN as for measure
   --output-wav OUT   Y from channel 0 of OUT (with --scatter)
   --size WxH         picture size in pixels (default 640x640)
 )";
@@ -45,17 +47,26 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     if (const auto size = arguments.value("--size"))
         std::tie(width, height) = parsePlotSize(*size);
 
+    const auto curveFile = fileFromArgument(arguments.positionals()[0]);
+    std::optional<juce::File> scatterFile;
+    std::optional<juce::File> outputWav;
+    std::vector<juce::File> inputs { curveFile };
+    if (const auto path = arguments.value("--scatter"))
+        inputs.push_back(*(scatterFile = fileFromArgument(*path)));
+    if (const auto path = arguments.value("--output-wav"))
+        inputs.push_back(*(outputWav = fileFromArgument(*path)));
     const auto target = fileFromArgument(*arguments.value("-o"));
-    OutputFiles::checkTarget(target);
-    const auto curve = readCurveFile(fileFromArgument(arguments.positionals()[0]));
+    OutputFiles files(inputs);
+    files.check(target);
+
+    const auto curve = readCurveFile(curveFile);
+    requireFiniteCurve(curve, curveFile);
 
     ScatterPoints scatter;
-    if (const auto scatterPath = arguments.value("--scatter"))
+    if (scatterFile)
     {
-        std::optional<juce::File> outputWav;
-        if (const auto path = arguments.value("--output-wav"))
-            outputWav = fileFromArgument(*path);
-        const auto recording = readRecording(fileFromArgument(*scatterPath), outputWav ? &*outputWav : nullptr, err);
+        const auto recording =
+            readRecording(*scatterFile, outputWav ? &*outputWav : nullptr, CaptureRingBuffer::defaultCapacity, err);
         const auto nx = normaliseToPeak(recording.x);
         const auto ny = normaliseToPeak(recording.y);
         if (nx.empty() || ny.empty())
@@ -65,7 +76,6 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
             scatter[i] = { nx[i], ny[i] };
     }
 
-    OutputFiles files;
     files.add(target, encodePng(renderCurvePlot(curve.table, scatter, width, height)));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (" << width << "x" << height << ")\n";

@@ -11,8 +11,5 @@ int main(int argc, char** argv)
     // The processor posts its refit result to the message thread: this thread is it.
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-    return varenne_cli::runCli(args, std::cout, std::cerr);
+    return varenne_cli::runCli(argc, argv, std::cout, std::cerr);
 }
