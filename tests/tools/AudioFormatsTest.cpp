@@ -3,33 +3,11 @@
 // depend on the container.
 #include "ToolTestSupport.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace tool_test;
-
-namespace
-{
-void writeWith(juce::AudioFormat& format, const juce::File& file, const Recorded& r, double sampleRate, int bits)
-{
-    juce::AudioBuffer<float> buffer(2, static_cast<int>(r.x.size()));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        buffer.setSample(0, i, static_cast<float>(r.x[static_cast<size_t>(i)]));
-        buffer.setSample(1, i, static_cast<float>(r.y[static_cast<size_t>(i)]));
-    }
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    ASSERT_NE(stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), sampleRate, 2, bits, {}, 0));
-    ASSERT_NE(writer, nullptr) << format.getFormatName();
-    stream.release(); // the writer owns it now
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()));
-}
-} // namespace
 
 TEST(AudioFormats, WavAiffAndFlacRecordingsGiveTheSameCurve)
 {
@@ -57,7 +35,7 @@ TEST(AudioFormats, WavAiffAndFlacRecordingsGiveTheSameCurve)
     std::vector<std::vector<double>> curves;
     for (const auto& c : cases)
     {
-        writeWith(*c.format, folder.file(c.name), recording, c.sampleRate, c.bits);
+        writeAudio(*c.format, folder.file(c.name), { recording.x, recording.y }, c.sampleRate, c.bits);
         const auto out = folder.file(juce::String(c.name) + ".tfunc");
         const auto run = runInProcess(
             { "measure", folder.file(c.name).getFullPathName(), "-o", out.getFullPathName(), "--length", "16k" });

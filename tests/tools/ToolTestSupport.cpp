@@ -51,6 +51,24 @@ void writeWav(const juce::File& file, const std::vector<std::vector<double>>& ch
     ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
 }
 
+void writeAudio(juce::AudioFormat& format, const juce::File& file, const std::vector<std::vector<double>>& channels,
+                double sampleRate, int bits)
+{
+    const int numChannels = static_cast<int>(channels.size());
+    juce::AudioBuffer<float> buffer(numChannels, static_cast<int>(channels.front().size()));
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(c, i, static_cast<float>(channels[static_cast<size_t>(c)][static_cast<size_t>(i)]));
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    ASSERT_NE(stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), bits, {}, 0));
+    ASSERT_NE(writer, nullptr) << format.getFormatName();
+    stream.release(); // the writer owns it now
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()));
+}
+
 std::vector<std::vector<double>> readWav(const juce::File& file)
 {
     varenne_cli::AudioFileReader reader(file);

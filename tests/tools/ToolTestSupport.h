@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -40,6 +41,10 @@ private:
 
 // Writes a 32-bit float WAV at 48 kHz with the given channels.
 void writeWav(const juce::File& file, const std::vector<std::vector<double>>& channels, double sampleRate = 48000.0);
+
+// Writes the channels with the given format (WAV, AIFF, FLAC) and bit depth.
+void writeAudio(juce::AudioFormat& format, const juce::File& file, const std::vector<std::vector<double>>& channels,
+                double sampleRate, int bits);
 
 std::vector<std::vector<double>> readWav(const juce::File& file);
 
