@@ -2,6 +2,7 @@
 #include "AudioFiles.h"
 
 #include "CliError.h"
+#include "ProbeSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -94,7 +95,8 @@ Recording readRecording(const juce::File& input, const juce::File* output, std::
 
     recording.x = std::move(in.channels[0]);
     recording.y = std::move(out.channels[0]);
-    if (recording.x.size() != recording.y.size())
+    // A return of the probe may be longer or shorter: measure aligns it by the probe's marker.
+    if (recording.x.size() != recording.y.size() && !startsWithProbeMarker(recording.x, recording.sampleRate))
     {
         const auto common = juce::jmin(recording.x.size(), recording.y.size());
         warnings << "warning: " << input.getFileName() << " has " << recording.x.size() << " samples and "
