@@ -201,11 +201,14 @@ DeviceVerdict assessDevice(const MeasureResult& result, const PreparedMeasuremen
                             " of the output's peak at x = " + juce::String(*verdict.hysteresisAt, 2) + " (limit " +
                             juce::String(VerdictLimits::hysteresis, 3) + ")");
     if (verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
+    {
+        juce::StringArray misses;
         for (const auto& check : verdict.levels)
-            if (check.present && check.misfit > VerdictLimits::levelDependence)
-                verdict.reasons.add("the curve depends on the level: at " + juce::String(check.levelDb, 0) +
-                                    " dB it misses the output by " + percent(check.misfit) + " (limit " +
-                                    percent(VerdictLimits::levelDependence) + ")");
+            if (check.present)
+                misses.add(percent(check.misfit) + " at " + juce::String(check.levelDb, 0) + " dB");
+        verdict.reasons.add("the curve depends on the level: it misses the output by " + misses.joinIntoString(", ") +
+                            " (limit " + percent(VerdictLimits::levelDependence) + ")");
+    }
     const double best = std::min(verdict.reproductionErrorDb, verdict.otherMethodErrorDb);
     if (!(best <= VerdictLimits::reproductionDb))
         verdict.reasons.add("no curve reproduces the output better than " + decibels(best) + " (limit " +

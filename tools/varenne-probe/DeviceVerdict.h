@@ -11,10 +11,13 @@
 
 namespace varenne_cli
 {
-// Limits beyond which a device is called not static. Measured on generated devices (see the
-// README's "Measuring hardware"): static ones (tanh, asymmetric soft clip, hard clip, with
-// noise 60 dB below full level) stay at least 4x below each limit, and each non-static one
-// (compressor, echo, high-pass after the curve) crosses at least one by a factor of 4 or more.
+// Limits beyond which a device is called not static, set from generated devices playing the
+// probe at 48 kHz with white noise 60 dB below full scale in the return. Largest values of the
+// static ones (tanh, asymmetric tanh, hard clip at 0.6): branch gap 5.5e-4, level misfit 0.0145
+// (the hard clip's -18 dB segment, mostly the noise), reproduction -42.9 dB, drift 2.4e-5, echo
+// 0.065 (the correlation's noise floor). Non-static ones: a compressor (5 ms / 100 ms, gain
+// 1 / (1 + 4 env)) misfits its level segments by 0.20 .. 0.60; a 75 ms echo at 0.3 returns the
+// marker at 0.38 and opens a 0.50 branch gap; a 40 Hz first-order high-pass opens a 0.74 gap.
 struct VerdictLimits
 {
     static constexpr double hysteresis = 0.02;      // branch gap, of Y's peak
