@@ -392,9 +392,10 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     else
         out << "device        not static: " << verdict.reasons.joinIntoString("; ") << "\n";
     if (verdict.betterMethod)
-        out << "method        " << (*verdict.betterMethod == 0 ? "ODR" : "Mean") << " reproduces this recording better ("
-            << std::setprecision(1) << verdict.otherMethodErrorDb << " dB against " << verdict.reproductionErrorDb
-            << " dB): try --method " << (*verdict.betterMethod == 0 ? "odr" : "mean") << "\n";
+        out << "method        " << (*verdict.betterMethod == 0 ? "ODR" : "Mean")
+            << " reproduces this recording better (" << std::setprecision(1) << verdict.otherMethodErrorDb
+            << " dB against " << verdict.reproductionErrorDb << " dB): try --method "
+            << (*verdict.betterMethod == 0 ? "odr" : "mean") << "\n";
     out << "wrote         " << curveFile.getFullPathName() << " (artist \"" << result.artist << "\")\n";
     if (plotFile)
         out << "wrote         " << plotFile->getFullPathName() << "\n";
