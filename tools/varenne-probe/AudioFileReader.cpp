@@ -48,7 +48,8 @@ void AudioFileReader::checkRange(juce::int64 start, juce::int64 count) const
              " lie outside its " + juce::String(getLength()) + " frames");
 }
 
-void AudioFileReader::readInChunks(juce::int64 start, juce::int64 count, int chunkFrames, const ChunkConsumer& consume)
+void AudioFileReader::readInChunks(juce::int64 start, juce::int64 count, int chunkFrames, const ChunkConsumer& consume,
+                                   NonFinite nonFinite)
 {
     checkRange(start, count);
     juce::AudioBuffer<float> chunk(getNumChannels(), static_cast<int>(juce::jmin<juce::int64>(chunkFrames, count)));
@@ -57,7 +58,7 @@ void AudioFileReader::readInChunks(juce::int64 start, juce::int64 count, int chu
         const int n = static_cast<int>(juce::jmin<juce::int64>(chunkFrames, count - done));
         if (const auto problem = decoder->readFrames(start + done, n, chunk); problem.isNotEmpty())
             fail(file.getFullPathName() + ": " + problem);
-        for (int c = 0; c < getNumChannels(); ++c)
+        for (int c = 0; c < getNumChannels() && nonFinite == NonFinite::fail; ++c)
         {
             const float* samples = chunk.getReadPointer(c);
             for (int i = 0; i < n; ++i)
@@ -69,21 +70,23 @@ void AudioFileReader::readInChunks(juce::int64 start, juce::int64 count, int chu
     }
 }
 
-std::vector<std::vector<double>> AudioFileReader::read(juce::int64 start, juce::int64 count)
+std::vector<std::vector<double>> AudioFileReader::read(juce::int64 start, juce::int64 count, NonFinite nonFinite)
 {
     checkRange(start, count);
     std::vector<std::vector<double>> channels(static_cast<size_t>(getNumChannels()));
     for (auto& channel : channels)
         channel.reserve(static_cast<size_t>(count));
-    readInChunks(start, count, defaultChunkFrames,
-                 [&channels](const juce::AudioBuffer<float>& chunk, int frames, juce::int64)
-                 {
-                     for (size_t c = 0; c < channels.size(); ++c)
-                     {
-                         const float* samples = chunk.getReadPointer(static_cast<int>(c));
-                         channels[c].insert(channels[c].end(), samples, samples + frames);
-                     }
-                 });
+    readInChunks(
+        start, count, defaultChunkFrames,
+        [&channels](const juce::AudioBuffer<float>& chunk, int frames, juce::int64)
+        {
+            for (size_t c = 0; c < channels.size(); ++c)
+            {
+                const float* samples = chunk.getReadPointer(static_cast<int>(c));
+                channels[c].insert(channels[c].end(), samples, samples + frames);
+            }
+        },
+        nonFinite);
     return channels;
 }
 } // namespace varenne_cli

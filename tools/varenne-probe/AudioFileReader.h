@@ -28,14 +28,20 @@ public:
     juce::int64 getLength() const noexcept; // frames
 
     // Frames [start, start + count) of every channel in double precision. Fails when the range
-    // lies outside the file, the data ends early or does not decode, or a sample is NaN or
-    // infinite.
-    std::vector<std::vector<double>> read(juce::int64 start, juce::int64 count);
+    // lies outside the file, the data ends early or does not decode, or (unless told to keep
+    // them) a sample is NaN or infinite.
+    enum class NonFinite
+    {
+        fail,
+        keep
+    };
+    std::vector<std::vector<double>> read(juce::int64 start, juce::int64 count, NonFinite nonFinite = NonFinite::fail);
 
     // The same range in chunks of at most `chunkFrames` frames, for callers that stream:
     // consume(chunk, frames, firstFrame) sees each chunk once, in order.
     using ChunkConsumer = std::function<void(const juce::AudioBuffer<float>&, int frames, juce::int64 firstFrame)>;
-    void readInChunks(juce::int64 start, juce::int64 count, int chunkFrames, const ChunkConsumer& consume);
+    void readInChunks(juce::int64 start, juce::int64 count, int chunkFrames, const ChunkConsumer& consume,
+                      NonFinite nonFinite = NonFinite::fail);
 
     // How a file format reads frames; each returns an empty string or what went wrong.
     class Decoder

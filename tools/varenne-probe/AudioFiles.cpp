@@ -3,9 +3,11 @@
 
 #include "AudioFileReader.h"
 #include "CliError.h"
+#include "ProbeSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varenne_cli
@@ -18,6 +20,13 @@ juce::String describeChannels(int count)
 {
     return juce::String(count) + (count == 1 ? " channel" : " channels");
 }
+
+// Only a look: garbage at the start of a long recording that is not measured is no error.
+bool startsWithProbe(const std::vector<double>& head, double sampleRate)
+{
+    return std::all_of(head.begin(), head.end(), [](double v) { return std::isfinite(v); }) &&
+           startsWithProbeMarker(head, sampleRate);
+}
 } // namespace
 
 juce::File fileFromArgument(const juce::String& path)
@@ -28,39 +37,55 @@ juce::File fileFromArgument(const juce::String& path)
 Recording readRecording(const juce::File& input, const juce::File* output, juce::int64 newestFrames,
                         std::ostream& warnings)
 {
-    Recording recording;
     AudioFileReader in(input);
-    recording.sampleRate = in.getSampleRate();
-
-    if (output == nullptr)
+    std::unique_ptr<AudioFileReader> out;
+    if (output == nullptr && in.getNumChannels() != 2)
+        fail(input.getFullPathName() + ": has " + describeChannels(in.getNumChannels()) +
+             ", needs 2 (channel 0 = X, the device's input; channel 1 = Y, its output) or --output-wav");
+    if (output != nullptr)
     {
-        const int count = in.getNumChannels();
-        if (count != 2)
-            fail(input.getFullPathName() + ": has " + describeChannels(count) +
-                 ", needs 2 (channel 0 = X, the device's input; channel 1 = Y, its output) or --output-wav");
-        recording.totalFrames = in.getLength();
-        const auto frames = juce::jmin(newestFrames, recording.totalFrames);
-        auto channels = in.read(recording.totalFrames - frames, frames);
-        recording.x = std::move(channels[0]);
-        recording.y = std::move(channels[1]);
-        recording.source = input.getFileName() + " (X = channel 0, Y = channel 1)";
+        out = std::make_unique<AudioFileReader>(*output);
+        if (out->getSampleRate() != in.getSampleRate())
+            fail(input.getFullPathName() + " is at " + juce::String(in.getSampleRate()) + " Hz but " +
+                 output->getFullPathName() + " is at " + juce::String(out->getSampleRate()) + " Hz");
+    }
+    auto& readerY = out != nullptr ? *out : in;
+    const int channelY = out != nullptr ? 0 : 1;
+    const auto lengthX = in.getLength();
+    const auto lengthY = readerY.getLength();
+    const auto readX = [&in](juce::int64 start, juce::int64 count) { return std::move(in.read(start, count)[0]); };
+    const auto readY = [&readerY, channelY](juce::int64 start, juce::int64 count)
+    { return std::move(readerY.read(start, count)[static_cast<size_t>(channelY)]); };
+
+    Recording recording;
+    recording.sampleRate = in.getSampleRate();
+    recording.source = out != nullptr
+                           ? input.getFileName() + " (X, channel 0) and " + output->getFileName() + " (Y, channel 0)"
+                           : input.getFileName() + " (X = channel 0, Y = channel 1)";
+
+    // A return of the probe is aligned by the probe's markers: X is read from its start for the
+    // probe's length, Y from its start as far as a marker may have been delayed. Either may be
+    // the longer.
+    const auto rate = recording.sampleRate;
+    const auto head = static_cast<juce::int64>(probeHeadFrames(rate));
+    if (lengthX >= head && startsWithProbe(in.read(0, head, AudioFileReader::NonFinite::keep)[0], rate))
+    {
+        const auto probeLength = static_cast<juce::int64>(probeLayout(rate).total);
+        const auto reach = probeLength + static_cast<juce::int64>(std::ceil(maxProbeDelaySeconds * rate)) + 64;
+        recording.x = readX(0, juce::jmin(lengthX, probeLength));
+        recording.y = readY(0, juce::jmin(lengthY, reach));
+        recording.totalFrames = juce::jmax(lengthX, lengthY);
         return recording;
     }
 
-    AudioFileReader out(*output);
-    if (out.getSampleRate() != in.getSampleRate())
-        fail(input.getFullPathName() + " is at " + juce::String(in.getSampleRate()) + " Hz but " +
-             output->getFullPathName() + " is at " + juce::String(out.getSampleRate()) + " Hz");
-
-    recording.totalFrames = juce::jmin(in.getLength(), out.getLength());
-    if (in.getLength() != out.getLength())
-        warnings << "warning: " << input.getFileName() << " has " << in.getLength() << " samples and "
-                 << output->getFileName() << " has " << out.getLength() << "; using the first " << recording.totalFrames
-                 << std::endl;
+    // Otherwise the common length from the start, of which only the newest frames are read.
+    recording.totalFrames = juce::jmin(lengthX, lengthY);
+    if (lengthX != lengthY)
+        warnings << "warning: " << input.getFileName() << " has " << lengthX << " samples and " << output->getFileName()
+                 << " has " << lengthY << "; using the first " << recording.totalFrames << std::endl;
     const auto frames = juce::jmin(newestFrames, recording.totalFrames);
-    recording.x = std::move(in.read(recording.totalFrames - frames, frames)[0]);
-    recording.y = std::move(out.read(recording.totalFrames - frames, frames)[0]);
-    recording.source = input.getFileName() + " (X, channel 0) and " + output->getFileName() + " (Y, channel 0)";
+    recording.x = readX(recording.totalFrames - frames, frames);
+    recording.y = readY(recording.totalFrames - frames, frames);
     return recording;
 }
 

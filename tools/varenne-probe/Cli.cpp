@@ -8,6 +8,7 @@
 #include "Info.h"
 #include "Measure.h"
 #include "Plot.h"
+#include "SignalCommand.h"
 
 #include <exception>
 #include <new>
@@ -28,6 +29,7 @@ commands:
   plot CURVE.tfunc -o PLOT.png                   draw a curve as a PNG
   apply CURVE.tfunc IN -o OUT.wav                play a signal through a curve
   demo-recording OUT.wav                         write an example recording
+  signal -o PROBE.wav [--rate HZ]                write the probe signal for measuring hardware
 
 'varenne-probe COMMAND --help' describes each command.
 )";
@@ -46,6 +48,8 @@ Command findCommand(const juce::String& name)
         return runApplyCommand;
     if (name == "demo-recording")
         return runDemoRecordingCommand;
+    if (name == "signal")
+        return runSignalCommand;
     return nullptr;
 }
 } // namespace

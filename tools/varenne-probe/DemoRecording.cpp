@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "OutputFiles.h"
+#include "ProbeSignal.h"
 
 #include <cmath>
 
@@ -11,18 +12,16 @@ namespace varenne_cli
 {
 const char* const demoRecordingHelp = R"(usage: varenne-probe demo-recording OUT.wav [--sample-rate HZ]
 
-Writes an example recording to measure: a 110 Hz sine, first a slow level sweep from -40 dB to
-0 dB (2 s), then 3 s at 0 dB, through an example soft clip with a little asymmetry,
-y = 0.8 (tanh(2.5 (x + 0.1)) - tanh(0.25)). Stereo 32-bit float WAV: channel 0 = X (the
-device's input), channel 1 = Y (its output). Default sample rate 48000 Hz.
+Writes what an example device returns when the probe signal of 'varenne-probe signal' is
+played through it: a soft clip with a little asymmetry, y = 0.8 (tanh(2.5 (x + 0.1)) -
+tanh(0.25)), recorded 4321 samples early and 0.5 s past the probe's end. Mono 32-bit float
+WAV; default sample rate 48000 Hz. Measure it with
+  varenne-probe measure PROBE.wav --output-wav OUT.wav -o CURVE.tfunc
 )";
 
 namespace
 {
-constexpr double frequency = 110.0;
-constexpr double sweepSeconds = 2.0;
-constexpr double holdSeconds = 3.0;
-constexpr double sweepStartDb = -40.0;
+constexpr double tailSeconds = 0.5;
 } // namespace
 
 double demoDevice(double x)
@@ -35,17 +34,12 @@ Recording makeDemoRecording(double sampleRate)
     Recording recording;
     recording.sampleRate = sampleRate;
     recording.source = "demo recording";
-    const auto sweep = static_cast<size_t>(std::lround(sweepSeconds * sampleRate));
-    const auto total = sweep + static_cast<size_t>(std::lround(holdSeconds * sampleRate));
-    recording.x.resize(total);
-    recording.y.resize(total);
-    for (size_t i = 0; i < total; ++i)
-    {
-        const double levelDb = i < sweep ? sweepStartDb * (1.0 - static_cast<double>(i) / sweep) : 0.0;
-        const double x = std::pow(10.0, levelDb / 20.0) * std::sin(2.0 * M_PI * frequency * i / sampleRate);
-        recording.x[i] = x;
-        recording.y[i] = demoDevice(x);
-    }
+    recording.x = generateProbe(sampleRate);
+    const auto total =
+        recording.x.size() + demoReturnDelay + static_cast<size_t>(std::lround(tailSeconds * sampleRate));
+    recording.y.assign(total, 0.0);
+    for (size_t i = 0; i < recording.x.size(); ++i)
+        recording.y[i + demoReturnDelay] = demoDevice(recording.x[i]);
     return recording;
 }
 
@@ -64,10 +58,10 @@ int runDemoRecordingCommand(const juce::StringArray& args, std::ostream& out, st
     const auto target = fileFromArgument(arguments.positionals()[0]);
     const auto recording = makeDemoRecording(sampleRate);
     OutputFiles files;
-    files.add(target, encodeFloatWav({ recording.x, recording.y }, sampleRate));
+    files.add(target, encodeFloatWav({ recording.y }, sampleRate));
     files.commit();
-    out << "wrote " << target.getFullPathName() << " (" << recording.x.size() << " samples at " << sampleRate
-        << " Hz; X = channel 0, Y = channel 1)\n";
+    out << "wrote " << target.getFullPathName() << " (the example device's return of the probe signal, "
+        << recording.y.size() << " samples at " << sampleRate << " Hz, mono)\n";
     return 0;
 }
 } // namespace varenne_cli

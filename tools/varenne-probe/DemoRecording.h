@@ -13,12 +13,14 @@ namespace varenne_cli
 // with the output offset removed so that silence stays silent).
 double demoDevice(double x);
 
-// A 110 Hz sine through demoDevice: a slow level sweep from -40 dB to 0 dB over 2 s, then
-// 3 s held at 0 dB (full scale), so that the newest 64k samples at 48 kHz see the whole curve.
+// The probe signal (X) and demoDevice's return of it (Y), as a hardware session records it:
+// the recording starts demoReturnDelay samples before the device's output arrives and runs
+// 0.5 s past the end of the probe.
 Recording makeDemoRecording(double sampleRate);
+constexpr size_t demoReturnDelay = 4321;
 
-// The "demo-recording" subcommand: writes the demo as a stereo 32-bit float WAV
-// (channel 0 = X, channel 1 = Y).
+// The "demo-recording" subcommand: writes the return (Y) as a mono 32-bit float WAV, to be
+// measured against the probe from the "signal" command.
 int runDemoRecordingCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err);
 
 extern const char* const demoRecordingHelp;

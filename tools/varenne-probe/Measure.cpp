@@ -5,10 +5,13 @@
 #include "CliError.h"
 #include "CommandLineText.h"
 #include "CurvePlot.h"
+#include "DeviceVerdict.h"
 #include "FileChecks.h"
+#include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "OutputFiles.h"
 #include "PlotSize.h"
+#include "ProbeMeasurement.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
@@ -42,11 +45,22 @@ the curve as a transfer-function preset file.
   --artist NAME       artist name in the file (default: the stored artist name)
   --plot PLOT.png     also draw the curve over the measured X/Y pairs
   --size WxH          plot size in pixels (default 640x640)
+  --report R.json     also write what was measured and the verdict as a JSON object
+
+When X is the probe signal of 'varenne-probe signal', Y is the device's return of it: the
+delay is taken from the probe's markers (up to 10 s either way, to a fraction of a sample;
+--latency-x, --latency-y and --auto-latency still win when given), Y is moved by its whole
+samples, the fraction goes to latency X, and the capture is the probe's final full-level tone.
 
 Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the detected delay, the
 input range the capture covered, the largest gap between rising and falling branches (Mean)
 and the reproduction error: the curve applied to the measured X against Y, both normalised
-to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB.
+to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB. Then one line says whether the device
+behaves as a static curve ("device        static" or "device        not static: ...") from
+the branch gap (limit 0.02 of Y's peak), the probe's level segments against the curve (limit
+5 % RMS misfit), the best reproduction error of both methods (limit -30 dB), the drift of the
+output's gain over the final tone (limit 1 %) and an echo of the probe's marker (limit 15 %);
+and whether the other method would reproduce the device at least 10 dB better.
 )";
 
 namespace
@@ -180,6 +194,11 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
         fail(juce::String("no estimate: ") + (nx.empty() ? "X" : "Y") + " is silent in the newest " +
              juce::String(result.captureLength) + " samples, so the curve would stay unchanged");
     result.estimatedPairs = nx.size();
+    for (size_t i = 0; i < aligned.x.size(); ++i)
+    {
+        result.peakX = std::max(result.peakX, std::abs(aligned.x[i]));
+        result.peakY = std::max(result.peakY, std::abs(aligned.y[i]));
+    }
 
     // The editor's freeze: wait for a complete capture, then snapshot and refit.
     if (!processor.isCaptureComplete())
@@ -225,6 +244,9 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
         result.branchGap = largestBranchGap(nx, ny);
     result.reproductionErrorDb = reproductionErrorDb(result.table, nx, ny);
 
+    result.measuredX = nx;
+    result.measuredY = ny;
+
     if (settings.renderPlot)
     {
         ScatterPoints scatter(nx.size());
@@ -249,7 +271,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
                                       { "--auto-latency", false },
                                       { "--artist" },
                                       { "--plot" },
-                                      { "--size" } });
+                                      { "--size" },
+                                      { "--report" } });
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << measureHelp;
@@ -296,13 +319,30 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         if (identityOf(*plotFile) && identityOf(*plotFile) == identityOf(curveFile))
             failUsage("-o and --plot name the same file");
     }
+    std::optional<juce::File> reportFile;
+    if (const auto path = arguments.value("--report"))
+    {
+        reportFile = fileFromArgument(*path);
+        files.check(*reportFile);
+    }
 
     const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
-    const auto result = measureRecording(recording, settings, err);
+    // A probe recording is aligned by its marker before it is streamed.
+    auto prepared =
+        prepareMeasurement(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"), err);
+    const auto result = measureRecording(prepared.recording, prepared.settings, err);
+    if (prepared.source != LatencySource::Marker)
+        prepared.residualDelay = result.latencyX - result.latencyY;
+    const auto verdict = assessDevice(result, prepared);
 
     files.add(curveFile, result.presetData);
     if (plotFile)
         files.add(*plotFile, result.plotPng);
+    if (reportFile)
+    {
+        const auto json = measureReportJson(result, prepared, verdict);
+        files.add(*reportFile, juce::MemoryBlock(json.toRawUTF8(), json.getNumBytesAsUTF8()));
+    }
     files.commit();
 
     const auto& delay = result.detectedDelay;
@@ -314,7 +354,20 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         << ", capture " << lengthName(settings.lengthIndex) << " (newest " << result.captureLength
         << " samples), latency X " << std::setprecision(2) << result.latencyX << ", latency Y " << result.latencyY
         << "\n";
-    if (delay.found)
+    if (prepared.source == LatencySource::Marker)
+    {
+        out << "delay         " << describeDelay(prepared.marker.delay) << " (from the probe's marker "
+            << (prepared.marker.marker == 0 ? "A" : "B") << "), compensated: Y moved by " << prepared.shift
+            << " samples, latency X " << std::setprecision(2) << result.latencyX
+            << (prepared.marker.inverted ? " (the device inverts polarity)" : "") << "\n";
+    }
+    else if (prepared.isProbe && prepared.marker.found &&
+             std::abs(prepared.marker.delay - (result.latencyX - result.latencyY)) > 0.5)
+    {
+        err << "hint: the probe's marker says " << describeDelay(prepared.marker.delay)
+            << "; without latency options measure takes the delay from it" << std::endl;
+    }
+    else if (delay.found)
     {
         out << "delay         " << describeDelay(delay.delay) << (settings.autoLatency ? ", compensated" : "")
             << (delay.inverted ? " (the device inverts polarity)" : "") << "\n";
@@ -358,9 +411,20 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     }
     out << "reproduction  error " << std::setprecision(1) << result.reproductionErrorDb
         << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+    if (verdict.isStatic)
+        out << "device        static\n";
+    else
+        out << "device        not static: " << verdict.reasons.joinIntoString("; ") << "\n";
+    if (verdict.betterMethod)
+        out << "method        " << (*verdict.betterMethod == 0 ? "ODR" : "Mean")
+            << " reproduces this recording better (" << std::setprecision(1) << verdict.otherMethodErrorDb
+            << " dB against " << verdict.reproductionErrorDb << " dB): try --method "
+            << (*verdict.betterMethod == 0 ? "odr" : "mean") << "\n";
     out << "wrote         " << curveFile.getFullPathName() << " (artist \"" << result.artist << "\")\n";
     if (plotFile)
         out << "wrote         " << plotFile->getFullPathName() << "\n";
+    if (reportFile)
+        out << "wrote         " << reportFile->getFullPathName() << "\n";
     out.flush();
     return 0;
 }

@@ -43,6 +43,11 @@ struct MeasureResult
     CoveredRange covered;
     BranchGap branchGap;
     double reproductionErrorDb = 0.0;
+    // The capture the estimator received, each normalised to its peak, and those peaks.
+    std::vector<double> measuredX;
+    std::vector<double> measuredY;
+    double peakX = 0.0;
+    double peakY = 0.0;
 };
 
 // Streams the recording through the plug-in's processor in host-sized blocks (sidechain = X,

@@ -71,8 +71,9 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         const auto ny = normaliseToPeak(recording.y);
         if (nx.empty() || ny.empty())
             fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
-        scatter.resize(nx.size());
-        for (size_t i = 0; i < nx.size(); ++i)
+        // A probe's return is read from its start and may be longer than the probe.
+        scatter.resize(std::min(nx.size(), ny.size()));
+        for (size_t i = 0; i < scatter.size(); ++i)
             scatter[i] = { nx[i], ny[i] };
     }
 

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole `measure` of a probe recording, files to files: reading the probe and the return,
+// finding the marker, streaming through the processor, the estimate, the verdict (with the
+// other method's estimate) and writing the curve and the report.
+#include "AudioFiles.h"
+#include "Cli.h"
+#include "DemoRecording.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <sstream>
+
+namespace
+{
+void measureProbeRecording(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::createTempFile("measure-probe-bench");
+    folder.createDirectory();
+    const auto recording = varenne_cli::makeDemoRecording(48000.0);
+    const auto probe = varenne_cli::encodeFloatWav({ recording.x }, 48000.0);
+    const auto ret = varenne_cli::encodeFloatWav({ recording.y }, 48000.0);
+    folder.getChildFile("probe.wav").replaceWithData(probe.getData(), probe.getSize());
+    folder.getChildFile("return.wav").replaceWithData(ret.getData(), ret.getSize());
+    const juce::StringArray args {
+        "measure",      folder.getChildFile("probe.wav").getFullPathName(),
+        "--output-wav", folder.getChildFile("return.wav").getFullPathName(),
+        "-o",           folder.getChildFile("curve.tfunc").getFullPathName(),
+        "--length",     juce::StringArray { "16k", "32k", "64k", "128k" }[static_cast<int>(state.range(0))],
+        "--report",     folder.getChildFile("report.json").getFullPathName()
+    };
+    for (auto _ : state)
+    {
+        std::ostringstream out, err;
+        if (varenne_cli::runCli(args, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
+    }
+    folder.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK(measureProbeRecording)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "DeviceVerdict.h"
+#include "Measure.h"
+#include "ProbeMeasurement.h"
+
+#include <juce_core/juce_core.h>
+
+namespace varenne_cli
+{
+// The delay the measurement used, in samples by which Y lags X: the marker's when it gave it,
+// otherwise what the latencies compensate.
+double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared);
+
+// The JSON object `measure --report` writes. Every number is finite; unknown values are null.
+juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
+                               const DeviceVerdict& verdict);
+} // namespace varenne_cli

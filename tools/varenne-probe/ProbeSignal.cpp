@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProbeSignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace varenne_cli
+{
+namespace
+{
+constexpr double leadSeconds = 0.25;
+constexpr double markerSeconds = 0.2;
+constexpr double gapSeconds = 0.1;
+constexpr double levelSeconds = 1.0;
+constexpr double settleSeconds = 0.5;
+constexpr double fadeSeconds = 0.005;
+constexpr size_t longestCapture = 131072;
+constexpr std::array<double, 3> levelDbs { -18.0, -12.0, -6.0 };
+constexpr std::array<std::uint64_t, 2> markerSeeds { 0x5641524e454e4e41ULL, 0x50524f4245424242ULL };
+// The markers' band ends at this fraction of the sample rate: the correlation peak stays
+// narrow, and its samples are band-limited well below Nyquist so they interpolate exactly.
+constexpr double markerBandEnd = 0.2;
+constexpr int lowpassHalfTaps = 32;
+// X must match marker A this closely (normalised correlation) to be taken as the probe.
+constexpr double recognitionCorrelation = 0.99;
+
+size_t samplesOf(double seconds, double sampleRate)
+{
+    return static_cast<size_t>(std::lround(seconds * sampleRate));
+}
+
+// splitmix64: a fixed sequence on every platform, unlike the standard distributions.
+std::uint64_t nextRandom(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+double uniformOpen(std::uint64_t& state)
+{
+    return (static_cast<double>(nextRandom(state) >> 11) + 0.5) / 9007199254740992.0;
+}
+
+// Raised-cosine gain for sample i of a section of n samples with fades of f samples.
+double fadeGain(size_t i, size_t n, size_t f)
+{
+    const auto ramp = [f](size_t k) { return 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(k) + 0.5) / f); };
+    if (f == 0)
+        return 1.0;
+    if (i < f)
+        return ramp(i);
+    if (n - 1 - i < f)
+        return ramp(n - 1 - i);
+    return 1.0;
+}
+
+void writeTone(std::vector<double>& out, const ProbeSegment& segment, double amplitude, double sampleRate,
+               size_t fadeIn, size_t fadeOut)
+{
+    for (size_t i = 0; i < segment.length; ++i)
+    {
+        double gain = amplitude;
+        if (i < fadeIn)
+            gain *= fadeGain(i, 2 * fadeIn, fadeIn);
+        if (segment.length - 1 - i < fadeOut)
+            gain *= fadeGain(segment.length - 1 - i, 2 * fadeOut, fadeOut);
+        out[segment.start + i] = gain * std::sin(2.0 * M_PI * probeToneHz * static_cast<double>(i) / sampleRate);
+    }
+}
+} // namespace
+
+ProbeLayout probeLayout(double sampleRate)
+{
+    ProbeLayout layout;
+    const size_t gap = samplesOf(gapSeconds, sampleRate);
+    layout.markerLength = samplesOf(markerSeconds, sampleRate);
+    layout.settle = samplesOf(settleSeconds, sampleRate);
+    size_t at = samplesOf(leadSeconds, sampleRate);
+    layout.markerStart[0] = at;
+    at += layout.markerLength + gap;
+    for (size_t s = 0; s < levelDbs.size(); ++s)
+    {
+        layout.levels[s] = { at, samplesOf(levelSeconds, sampleRate), levelDbs[s] };
+        at += layout.levels[s].length;
+    }
+    at += gap;
+    layout.markerStart[1] = at;
+    at += layout.markerLength + gap;
+    layout.fullLevel = { at, longestCapture + layout.settle, 0.0 };
+    layout.total = at + layout.fullLevel.length;
+    return layout;
+}
+
+std::vector<double> probeMarker(double sampleRate, int which)
+{
+    const auto layout = probeLayout(sampleRate);
+    const size_t n = layout.markerLength;
+    std::uint64_t state = markerSeeds[static_cast<size_t>(std::clamp(which, 0, 1))];
+    std::vector<double> white(n + 2 * lowpassHalfTaps);
+    for (size_t i = 0; i < white.size(); i += 2)
+    {
+        // Box-Muller: two Gaussian samples from two uniform ones.
+        const double radius = std::sqrt(-2.0 * std::log(uniformOpen(state)));
+        const double angle = 2.0 * M_PI * uniformOpen(state);
+        white[i] = radius * std::cos(angle);
+        if (i + 1 < white.size())
+            white[i + 1] = radius * std::sin(angle);
+    }
+
+    // Blackman-windowed sinc low-pass; a filtered Gaussian sequence stays Gaussian.
+    std::vector<double> taps(2 * lowpassHalfTaps + 1);
+    for (int k = -lowpassHalfTaps; k <= lowpassHalfTaps; ++k)
+    {
+        const double u = static_cast<double>(k);
+        const double sinc = k == 0 ? 2.0 * markerBandEnd : std::sin(2.0 * M_PI * markerBandEnd * u) / (M_PI * u);
+        const double w = 0.42 + 0.5 * std::cos(M_PI * u / (lowpassHalfTaps + 1)) +
+                         0.08 * std::cos(2.0 * M_PI * u / (lowpassHalfTaps + 1));
+        taps[static_cast<size_t>(k + lowpassHalfTaps)] = sinc * w;
+    }
+    std::vector<double> marker(n);
+    const size_t fade = samplesOf(fadeSeconds, sampleRate);
+    double peak = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < taps.size(); ++k)
+            sum += taps[k] * white[i + k];
+        marker[i] = sum * fadeGain(i, n, std::min(fade, n / 2));
+        peak = std::max(peak, std::abs(marker[i]));
+    }
+    if (peak > 0.0)
+        for (double& v : marker)
+            v *= probeMarkerPeak / peak;
+    return marker;
+}
+
+std::vector<double> generateProbe(double sampleRate)
+{
+    const auto layout = probeLayout(sampleRate);
+    std::vector<double> probe(layout.total, 0.0);
+    for (size_t m = 0; m < 2; ++m)
+    {
+        const auto marker = probeMarker(sampleRate, static_cast<int>(m));
+        std::copy(marker.begin(), marker.end(), probe.begin() + static_cast<std::ptrdiff_t>(layout.markerStart[m]));
+    }
+    const size_t fade = samplesOf(fadeSeconds, sampleRate);
+    for (const auto& segment : layout.levels)
+        writeTone(probe, segment, probePeak * std::pow(10.0, segment.levelDb / 20.0), sampleRate, fade, fade);
+    // No fade at the end: the newest samples must be the steady tone.
+    writeTone(probe, layout.fullLevel, probePeak, sampleRate, fade, 0);
+    return probe;
+}
+
+size_t probeHeadFrames(double sampleRate)
+{
+    const auto layout = probeLayout(sampleRate);
+    return layout.markerStart[0] + layout.markerLength;
+}
+
+bool startsWithProbeMarker(const std::vector<double>& xHead, double sampleRate)
+{
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || xHead.size() < probeHeadFrames(sampleRate))
+        return false;
+    const auto layout = probeLayout(sampleRate);
+    const auto marker = probeMarker(sampleRate, 0);
+    double cross = 0.0;
+    double energyX = 0.0;
+    double energyMarker = 0.0;
+    for (size_t i = 0; i < marker.size(); ++i)
+    {
+        const double x = xHead[layout.markerStart[0] + i];
+        cross += x * marker[i];
+        energyX += x * x;
+        energyMarker += marker[i] * marker[i];
+    }
+    double energyLead = 0.0;
+    for (size_t i = 0; i < layout.markerStart[0]; ++i)
+        energyLead += xHead[i] * xHead[i];
+    // The lead-in must be (nearly) silent too, so that X is the probe from its first sample.
+    return energyX > 0.0 && cross > recognitionCorrelation * std::sqrt(energyX * energyMarker) &&
+           energyLead < 1e-4 * energyX;
+}
+} // namespace varenne_cli

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SignalCommand.h"
+
+#include "Arguments.h"
+#include "AudioFiles.h"
+#include "CliError.h"
+#include "OutputFiles.h"
+#include "ProbeSignal.h"
+
+namespace varenne_cli
+{
+const char* const signalHelp = R"(usage: varenne-probe signal -o PROBE.wav [--rate HZ]
+
+Writes the probe signal for measuring a hardware device: play PROBE.wav through the device,
+record what comes back (RETURN.wav), then
+
+  varenne-probe measure PROBE.wav --output-wav RETURN.wav -o CURVE.tfunc --report REPORT.json
+
+finds the delay of the return from the probe's markers (up to 10 s either way, to a fraction
+of a sample), measures the curve from the probe's final tone and says whether the device
+behaves as a static curve.
+
+The probe (mono 32-bit float WAV, peak -1 dBFS):
+  0.25 s silence, marker A (0.2 s of band-limited noise at -7 dBFS peak), 0.1 s silence,
+  a 110 Hz tone at -18, -12 and -6 dB (1 s each), 0.1 s silence, marker B, 0.1 s silence,
+  the 110 Hz tone at -1 dBFS for 131072 samples + 0.5 s, up to the end of the file.
+Record the whole return; it may start early or late and be longer or shorter than the probe.
+
+  -o PROBE.wav    the file to write
+  --rate HZ       sample rate, 8000 .. 384000 (default 48000): the rate of your session
+)";
+
+int runSignalCommand(const juce::StringArray& args, std::ostream& out, std::ostream&)
+{
+    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "-o" }, { "--rate" } });
+    if (arguments.has("--help") || arguments.has("-h"))
+    {
+        out << signalHelp;
+        return 0;
+    }
+    if (!arguments.positionals().isEmpty())
+        failUsage("signal takes no positional arguments (see varenne-probe signal --help)");
+    if (!arguments.has("-o"))
+        failUsage("signal needs -o PROBE.wav");
+    const double sampleRate = arguments.number("--rate", 8000.0, 384000.0).value_or(48000.0);
+
+    const auto target = fileFromArgument(*arguments.value("-o"));
+    OutputFiles files;
+    files.check(target);
+    const auto probe = generateProbe(sampleRate);
+    files.add(target, encodeFloatWav({ probe }, sampleRate));
+    files.commit();
+    out << "wrote " << target.getFullPathName() << " (probe signal, " << probe.size() << " samples at "
+        << juce::String(sampleRate, sampleRate == std::floor(sampleRate) ? 0 : 2) << " Hz, mono)\n";
+    return 0;
+}
+} // namespace varenne_cli
