@@ -37,6 +37,15 @@ for arg in "$@"; do
     esac
 done
 
+if [ ! -d "$here/bin" ] || [ ! -d "$here/lib/vst3" ]; then
+    echo "install.sh: run the install.sh of an unpacked varenne-probe tarball" >&2
+    exit 1
+fi
+if [ "$scope" = system ] && [ -z "${DESTDIR:-}" ] && [ "$(id -u)" -ne 0 ]; then
+    echo "install.sh: installing for every user needs root: sudo $0${*:+ $*}, or $0 --user" >&2
+    exit 1
+fi
+
 if [ "$scope" = user ]; then
     prefix="$HOME/.local"
     vst3_dir="$HOME/.vst3"
