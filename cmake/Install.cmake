@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, relative to the prefix (/usr for the Debian package): the
 # plug-in bundle where VST3 hosts look for it, the tool, its manual page, the copyright
 # notice and the changelog. scripts/package.sh builds the packages from this tree.
+
 # The two shipped binaries resolve every symbol at load time and then make their relocation
 # tables read-only, as Debian builds its own packages.
 target_link_options(VarenneProbe_VST3 PRIVATE "LINKER:-z,relro,-z,now")
