@@ -32,23 +32,45 @@ ensure_debian_package() {
     }
 }
 
-# Unpacks an npm package into the cache and prints the folder holding its files.
-unpack_npm_package() {
+# The cache folder an npm package is unpacked into.
+npm_package_dir() {
+    echo "${cache_dir}/$(echo "$1" | tr '@/' '__')/package"
+}
+
+# Unpacks an npm package into the cache unless it is there already. When npm cannot fetch it
+# (registry unreachable, TLS failure, no such package), stops with npm's own reason on one line.
+fetch_npm_package() {
     local package="$1"
-    local folder_name
-    folder_name="$(echo "$package" | tr '@/' '__')"
-    local target="${cache_dir}/${folder_name}"
-    if [[ ! -f "${target}/package/package.json" ]]; then
-        local work
-        work="$(mktemp -d "${cache_dir}/tmp.XXXXXX")"
-        (cd "$work" && npm pack --silent "$package" >/dev/null)
-        mkdir -p "$work/unpacked"
-        tar -xzf "$work"/*.tgz -C "$work/unpacked"
-        rm -rf "$target"
-        mv "$work/unpacked" "$target"
-        rm -rf "$work"
+    local target
+    target="$(dirname "$(npm_package_dir "$package")")"
+    if [[ -f "${target}/package/package.json" ]]; then
+        return
     fi
-    echo "${target}/package"
+    local work
+    work="$(mktemp -d "${cache_dir}/tmp.XXXXXX")"
+    if ! (cd "$work" && npm pack --loglevel=error "$package" >/dev/null 2>"$work/npm-errors.txt"); then
+        echo "fetch-fonts: npm could not fetch ${package}: $(npm_reason "$work/npm-errors.txt")" >&2
+        rm -rf "$work"
+        exit 1
+    fi
+    mkdir -p "$work/unpacked"
+    tar -xzf "$work"/*.tgz -C "$work/unpacked"
+    rm -rf "$target"
+    mv "$work/unpacked" "$target"
+    rm -rf "$work"
+}
+
+# npm's error log in one line: its error code and its first message, without the "npm ERR!" /
+# "npm error" prefixes, the category words and the pointer to its log file.
+npm_reason() {
+    local lines code message
+    lines="$(sed -nE 's/^npm (ERR!|error) ?((notarget|network) )?//p' "$1")"
+    code="$(sed -nE 's/^code (.*)/\1/p' <<<"$lines" | head -n 1)"
+    message="$(grep -vE '^(code|errno|syscall) |^$|complete log|^ *[0-9]{3} *$|^/' <<<"$lines" | head -n 1)"
+    if [[ -z "$code$message" ]]; then
+        message="$(grep -v '^$' "$1" | head -n 1)"
+    fi
+    echo "${code:+$code: }${message:-npm pack failed without a message}"
 }
 
 install_font() {
@@ -63,8 +85,10 @@ install_font() {
 }
 
 ensure_debian_package fonts-jetbrains-mono
-inter_dir="$(unpack_npm_package "$inter_package")"
-nunito_dir="$(unpack_npm_package "$nunito_package")"
+fetch_npm_package "$inter_package"
+fetch_npm_package "$nunito_package"
+inter_dir="$(npm_package_dir "$inter_package")"
+nunito_dir="$(npm_package_dir "$nunito_package")"
 
 install_font "${inter_dir}/400Regular/Inter_400Regular.ttf" "Inter-Regular.ttf"
 install_font "${inter_dir}/500Medium/Inter_500Medium.ttf" "Inter-Medium.ttf"

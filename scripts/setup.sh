@@ -22,6 +22,7 @@ varenne_packages=(
     clang-19 libclang-rt-19-dev
     fonts-jetbrains-mono woff2
     xvfb xauth
+    dpkg-dev lintian
 )
 
 varenne_install_packages() {

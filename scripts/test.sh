@@ -2,7 +2,8 @@
 # Does all set-up, builds everything and runs every test: the capture ring under
 # ThreadSanitizer, the estimation library under AddressSanitizer and UBSan, the fuzz targets
 # for a bounded time, the processor and window tests under AddressSanitizer and
-# LeakSanitizer, and last the release build's whole test suite.
+# LeakSanitizer, the release packages (built from the release build, checked with lintian,
+# installed into scratch folders), and last the release build's whole test suite.
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -34,6 +35,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_err
 "$fuzz/tests/processor/test_processor" --gtest_brief=1
 "$fuzz/tests/editor/test_editor" --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== packages"
+bash "$VARENNE_ROOT/tests/packaging/test-fetch-fonts.sh"
+bash "$VARENNE_ROOT/scripts/package.sh" --no-build
+bash "$VARENNE_ROOT/tests/packaging/test-packages.sh" "$VARENNE_BUILD"
 
 # Last, so that the run ends with ctest's summary. The window tests that open a real
 # plug-in window get a virtual X display.

@@ -13,11 +13,16 @@
 #include <exception>
 #include <new>
 
+#ifndef VARENNE_VERSION
+#error "VARENNE_VERSION must hold the project's version"
+#endif
+
 namespace varenne_cli
 {
 namespace
 {
 const char* const toolHelp = R"(usage: varenne-probe COMMAND [options]
+       varenne-probe --help | --version
 
 Measures the static transfer curve y = f(x) of an audio device from a recording of its input
 X and its output Y, with the same engine as the Varenne Probe plug-in, and works with the
@@ -30,6 +35,10 @@ commands:
   apply CURVE.tfunc IN -o OUT.wav                play a signal through a curve
   demo-recording OUT.wav                         write an example recording
   signal -o PROBE.wav [--rate HZ]                write the probe signal for measuring hardware
+
+options:
+  -h, --help       show this help
+  -V, --version    print the version
 
 'varenne-probe COMMAND --help' describes each command.
 )";
@@ -65,6 +74,12 @@ int runCli(const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (name == "--help" || name == "-h" || name == "help")
     {
         out << toolHelp;
+        return 0;
+    }
+    if (name == "--version" || name == "-V")
+    {
+        // The project's version, which the plug-in reports too.
+        out << "varenne-probe " << VARENNE_VERSION << std::endl;
         return 0;
     }
 
