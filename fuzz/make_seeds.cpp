@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora for the fuzz targets: valid preset files in each accepted form,
-// plug-in state blobs, and truncations of both.
+// plug-in state blobs, short recordings in each format the tool reads, and truncations.
 #include "fuzz/FuzzSupport.h"
 #include "presets/PresetCodec.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdio>
@@ -66,6 +68,28 @@ juce::MemoryBlock presetWithInflationBomb()
     return streamOf(tree);
 }
 
+// A short stereo sine in the given format and bit depth.
+juce::MemoryBlock recordingIn(juce::AudioFormat& format, int bits, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer(2, 96);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto x = 0.8f * std::sin(0.2f * static_cast<float>(i));
+        buffer.setSample(0, i, x);
+        buffer.setSample(1, i, std::tanh(2.0f * x));
+    }
+    juce::MemoryBlock file;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream>(file, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), sampleRate, 2, bits, {}, 0));
+        if (writer == nullptr)
+            fuzzFailure("cannot create a seed recording writer");
+        stream.release(); // the writer owns it now
+        writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    }
+    return file;
+}
+
 void write(const juce::File& folder, const juce::String& name, const void* data, std::size_t size)
 {
     if (!folder.getChildFile(name).replaceWithData(data, size))
@@ -94,7 +118,8 @@ int main(int argc, char** argv)
     const juce::File out(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
     const auto presets = out.getChildFile("presets");
     const auto states = out.getChildFile("states");
-    if (!presets.createDirectory() || !states.createDirectory())
+    const auto recordings = out.getChildFile("recordings");
+    if (!presets.createDirectory() || !states.createDirectory() || !recordings.createDirectory())
         fuzzFailure("cannot create the seed folders");
 
     writeWithTruncations(presets, "identity", encodePreset(curve(0), "").fileData);
@@ -105,8 +130,29 @@ int main(int argc, char** argv)
     const auto trailing = presetWithRawPayload("none", 1);
     write(presets, "none-131073", trailing.getData(), trailing.getSize());
 
+    // An empty payload once made the decoder hand JUCE a null block to copy.
+    for (const auto* compression : { "none", "zlib" })
+    {
+        auto preset = presetWithRawPayload(compression, 0);
+        auto tree = juce::ValueTree::readFromData(preset.getData(), preset.getSize());
+        tree.getChildWithName("transferFunction")
+            .getChildWithName("baseLayer")
+            .setProperty("data", juce::MemoryBlock(), nullptr);
+        const auto empty = streamOf(tree);
+        write(presets, juce::String("empty-payload-") + compression, empty.getData(), empty.getSize());
+    }
+
     const auto bomb = presetWithInflationBomb();
     write(presets, "inflation-bomb", bomb.getData(), bomb.getSize());
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    writeWithTruncations(recordings, "float32.wav", recordingIn(wav, 32, 48000.0));
+    writeWithTruncations(recordings, "pcm16.wav", recordingIn(wav, 16, 44100.0));
+    writeWithTruncations(recordings, "pcm24.aiff", recordingIn(aiff, 24, 96000.0));
+    writeWithTruncations(recordings, "pcm16.flac", recordingIn(flac, 16, 48000.0));
+    writeWithTruncations(recordings, "pcm24.flac", recordingIn(flac, 24, 44100.0));
 
     auto& processor = fuzzProcessor();
     juce::MemoryBlock state;

@@ -15,7 +15,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
 seconds="$2"
-targets=(fuzz_preset_decode fuzz_restore_transfer_function fuzz_set_state)
+targets=(fuzz_preset_decode fuzz_restore_transfer_function fuzz_set_state fuzz_recording_reader)
 
 cc="${VARENNE_FUZZ_CC:-clang-19}"
 cxx="${VARENNE_FUZZ_CXX:-clang++-19}"
@@ -52,7 +52,13 @@ failed=0
 for target in "${targets[@]}"; do
     corpus="$work/corpus-$target"
     mkdir -p "$corpus"
-    cp "$work/seeds/presets/"* "$corpus/"
+    limits=(-rss_limit_mb=2048 -malloc_limit_mb=64)
+    if [ "$target" = fuzz_recording_reader ]; then
+        cp "$work/seeds/recordings/"* "$corpus/"
+        limits=(-rss_limit_mb=512 -malloc_limit_mb=64)
+    else
+        cp "$work/seeds/presets/"* "$root/fuzz/regressions/"* "$corpus/"
+    fi
     if [ "$target" = fuzz_set_state ]; then
         cp "$work/seeds/states/"* "$corpus/"
     fi
@@ -60,7 +66,7 @@ for target in "${targets[@]}"; do
     log="$build_dir/$target.log"
     echo "== $target: ${seconds}s"
     if "$build_dir/fuzz/$target" "$corpus" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+        -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
         -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" >"$log" 2>&1; then
         grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^Done " "$log" || true
     else

@@ -331,6 +331,28 @@ TEST(CommandLineText, AStoredArtistNameWithAControlCharacterIsNotWritten)
     EXPECT_FALSE(folder.file("out.tfunc").exists());
 }
 
+// With a stack limit of about 90 GB every new thread needs that much address space, which the
+// system refuses: the estimate cannot start, and the tool must say so instead of waiting.
+TEST(WorkerThread, ThatCannotStartIsReportedAtOnce)
+{
+    TempFolder folder;
+    const auto good = record(
+        sine(97.0), [](double x) { return std::tanh(2.0 * x); }, goodLength);
+    writeWav(folder.file("good.wav"), { good.x, good.y });
+    const auto err = folder.file("err.txt");
+    const auto command = juce::String("ulimit -s 90000000 && \"") + VARENNE_PROBE_EXECUTABLE + "\" measure \"" +
+                         folder.file("good.wav").getFullPathName() + "\" -o \"" +
+                         folder.file("out.tfunc").getFullPathName() + "\" --length 16k 2>\"" + err.getFullPathName() +
+                         "\" >/dev/null";
+    const int status = std::system(command.toRawUTF8());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(
+        err.loadFileAsString(),
+        "varenne-probe measure: the estimate could not be started: the system refused to start a worker thread\n");
+    EXPECT_FALSE(folder.file("out.tfunc").exists());
+}
+
 // Only the newest samples are read: a long recording whose old part is unreadable garbage
 // (NaN) measures exactly as its newest part alone.
 TEST(RecordingReading, OnlyTheNewestSamplesAreRead)

@@ -149,6 +149,15 @@ TEST(LatencyHint, AppearsOnlyWhenTheGivenLatenciesMissTheDelay)
               std::string::npos)
         << missing.err;
 
+    // A latency on the wrong side: the hint counts it and names the setting right in total.
+    const auto wrongSide = run({ "--latency-y", "20" });
+    ASSERT_EQ(wrongSide.exitCode, 0) << wrongSide.err;
+    EXPECT_NE(
+        wrongSide.err.find("hint: the recording suggests Y lags X by 20.00 samples; after the given latencies Y "
+                           "lags X by 40.00 samples; try --latency-x 20.00 without --latency-y or --auto-latency"),
+        std::string::npos)
+        << wrongSide.err;
+
     const auto close = run({ "--latency-x", "19.6" });
     ASSERT_EQ(close.exitCode, 0) << close.err;
     EXPECT_EQ(close.err.find("hint"), std::string::npos) << close.err;
