@@ -6,7 +6,6 @@
 #include "CommandLineText.h"
 #include "CurvePlot.h"
 #include "DeviceVerdict.h"
-#include "FileChecks.h"
 #include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "OutputFiles.h"
@@ -316,8 +315,6 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     {
         plotFile = fileFromArgument(*path);
         files.check(*plotFile);
-        if (identityOf(*plotFile) && identityOf(*plotFile) == identityOf(curveFile))
-            failUsage("-o and --plot name the same file");
     }
     std::optional<juce::File> reportFile;
     if (const auto path = arguments.value("--report"))

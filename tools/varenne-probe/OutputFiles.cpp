@@ -4,6 +4,7 @@
 #include "CliError.h"
 #include "FileChecks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,13 +98,14 @@ OutputFiles::~OutputFiles()
     removeTemporaries();
 }
 
-void OutputFiles::check(const juce::File& target) const
+void OutputFiles::check(const juce::File& target)
 {
     requireWritableTarget(target, inputs);
     const auto identity = identityOf(target);
-    for (const auto& p : pending)
-        if (p.target == target || (identity && identityOf(p.target) == identity))
+    for (const auto& other : claimed)
+        if (other == target || (identity && identityOf(other) == identity))
             fail(target.getFullPathName() + ": named for two outputs");
+    claimed.push_back(target);
 }
 
 void OutputFiles::add(const juce::File& target, juce::MemoryBlock data)
@@ -118,7 +120,8 @@ void OutputFiles::add(const juce::File& target, juce::MemoryBlock data)
 
 void OutputFiles::add(const juce::File& target, Producer produce)
 {
-    check(target);
+    if (std::find(claimed.begin(), claimed.end(), target) == claimed.end())
+        check(target);
     pending.push_back({ target, std::move(produce), {} });
 }
 

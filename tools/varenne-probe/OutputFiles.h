@@ -20,8 +20,8 @@ public:
     ~OutputFiles();
 
     // Fails with one line unless the target can be written (see requireWritableTarget) and is
-    // not already an output: lets a command refuse an output before doing any work.
-    void check(const juce::File& target) const;
+    // not already an output, then claims it: lets a command refuse an output before any work.
+    void check(const juce::File& target);
 
     void add(const juce::File& target, juce::MemoryBlock data);
 
@@ -45,6 +45,7 @@ private:
     void removeTemporaries();
 
     std::vector<juce::File> inputs;
+    std::vector<juce::File> claimed;
     std::vector<Pending> pending;
 };
 } // namespace varenne_cli
