@@ -12,20 +12,7 @@ namespace
 {
 constexpr size_t goodLength = 17000;
 
-struct ErrorCase
-{
-    const char* name;
-    juce::StringArray args; // "@name" stands for a file in the test folder
-    int exitCode;
-    const char* message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const ErrorCase errorCases[] = {
+const FailureCase errorCases[] = {
     { "missingInput", { "measure", "@absent.wav", "-o", "@out.tfunc" }, 1, "absent.wav: no such file" },
     { "notAudio", { "measure", "@text.wav", "-o", "@out.tfunc" }, 1, "cannot be read as a WAV, AIFF or FLAC file" },
     { "monoWithoutOutputWav", { "measure", "@mono.wav", "-o", "@out.tfunc" }, 1, "has 1 channel, needs 2" },
@@ -76,7 +63,7 @@ const ErrorCase errorCases[] = {
     { "unknownCommand", { "calibrate" }, 2, "unknown command 'calibrate'" },
 };
 
-class ErrorPaths : public testing::TestWithParam<ErrorCase>
+class ErrorPaths : public testing::TestWithParam<FailureCase>
 {
 protected:
     void SetUp() override
@@ -101,14 +88,6 @@ protected:
                   0);
         folder.file("keep.tfunc").loadFileAsData(keptBytes);
         namesAfterSetUp = fileNames();
-    }
-
-    juce::StringArray resolve(const juce::StringArray& args) const
-    {
-        juce::StringArray resolved;
-        for (const auto& a : args)
-            resolved.add(a.startsWith("@") ? folder.file(a.substring(1)).getFullPathName() : a);
-        return resolved;
     }
 
     void expectNothingWritten() const
@@ -141,12 +120,8 @@ protected:
 TEST_P(ErrorPaths, FailWithOneLineAndWriteNothing)
 {
     const auto& c = GetParam();
-    const auto run = runInProcess(resolve(c.args));
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.rfind("varenne-probe", 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    const auto run = runInProcess(folder.resolve(c.args));
+    expectFailure(run, c);
     expectNothingWritten();
 }
 
@@ -156,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ErrorPaths, testing::ValuesIn(errorCases),
 // The same through the built executable: its exit code and stderr are what scripts see.
 TEST_F(ErrorPaths, ExecutableExitsNonZeroWithTheMessageOnStderr)
 {
-    const auto run = runExecutable(resolve({ "measure", "@short.wav", "-o", "@out.tfunc", "--length", "32k" }));
+    const auto run = runExecutable(folder.resolve({ "measure", "@short.wav", "-o", "@out.tfunc", "--length", "32k" }));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "varenne-probe measure: the recording is too short: capture length 32k needs 32768 samples, "
                        "the recording has 17000\n");
@@ -171,7 +146,7 @@ TEST_F(ErrorPaths, DifferentLengthsUseTheCommonLengthAndWarn)
     y.resize(goodLength - 500);
     writeWav(folder.file("y.wav"), { y });
     const auto run = runInProcess(
-        resolve({ "measure", "@mono.wav", "--output-wav", "@y.wav", "-o", "@out.tfunc", "--length", "16k" }));
+        folder.resolve({ "measure", "@mono.wav", "--output-wav", "@y.wav", "-o", "@out.tfunc", "--length", "16k" }));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: mono.wav has 17000 samples and y.wav has 16500; using the first 16500"),
               std::string::npos)

@@ -110,20 +110,7 @@ std::map<juce::String, juce::String> snapshot(const juce::File& folder)
     return entries;
 }
 
-struct HostileCase
-{
-    const char* name;
-    juce::StringArray args; // "@name" stands for a file in the test folder
-    int exitCode;
-    const char* message;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const HostileCase hostileCases[] = {
+const FailureCase hostileCases[] = {
     // Headers that claim more than the file holds, and files cut short.
     { "wavClaiming2GB",
       { "measure", "@claims2GB.wav", "-o", "@out.tfunc", "--length", "16k" },
@@ -226,7 +213,7 @@ const HostileCase hostileCases[] = {
       "--artist holds the control character U+000C; use printable text" },
 };
 
-class HostileFiles : public testing::TestWithParam<HostileCase>
+class HostileFiles : public testing::TestWithParam<FailureCase>
 {
 protected:
     void SetUp() override
@@ -275,14 +262,6 @@ protected:
 
     juce::String path(const char* name) const { return folder.file(name).getFullPathName(); }
 
-    juce::StringArray resolve(const juce::StringArray& args) const
-    {
-        juce::StringArray resolved;
-        for (const auto& a : args)
-            resolved.add(a.startsWith("@") ? folder.file(a.substring(1)).getFullPathName() : a);
-        return resolved;
-    }
-
     TempFolder folder;
     std::map<juce::String, juce::String> before;
 };
@@ -290,12 +269,8 @@ protected:
 TEST_P(HostileFiles, FailWithOneLineAndLeaveEveryFileAsItWas)
 {
     const auto& c = GetParam();
-    const auto run = runInProcess(resolve(c.args));
-    EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.rfind("varenne-probe", 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    const auto run = runInProcess(folder.resolve(c.args));
+    expectFailure(run, c);
     EXPECT_EQ(snapshot(folder.file("good.wav").getParentDirectory()), before);
 }
 

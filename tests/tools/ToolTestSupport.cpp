@@ -40,6 +40,28 @@ TempFolder::TempFolder() : folder(testHome().getNonexistentChildFile("tool-test"
     folder.createDirectory();
 }
 
+juce::StringArray TempFolder::resolve(const juce::StringArray& args) const
+{
+    juce::StringArray resolved;
+    for (const auto& a : args)
+        resolved.add(a.startsWith("@") ? folder.getChildFile(a.substring(1)).getFullPathName() : a);
+    return resolved;
+}
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void expectFailure(const CliRun& run, const FailureCase& c)
+{
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("varenne-probe", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
 TempFolder::~TempFolder()
 {
     folder.deleteRecursively();

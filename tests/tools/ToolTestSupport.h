@@ -35,6 +35,9 @@ public:
     ~TempFolder();
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
+    // The arguments with each "@name" replaced by the path of that file in this folder.
+    juce::StringArray resolve(const juce::StringArray& args) const;
+
 private:
     juce::File folder;
 };
@@ -60,6 +63,20 @@ CliRun runInProcess(const juce::StringArray& args);
 
 // Runs the built executable.
 CliRun runExecutable(const juce::StringArray& args);
+
+// A command line that must fail: its exit code and a part of its one-line message.
+struct FailureCase
+{
+    const char* name;
+    juce::StringArray args; // "@name" stands for a file in the test folder
+    int exitCode;
+    const char* message;
+};
+void PrintTo(const FailureCase& c, std::ostream* os);
+
+// The run failed as the case says: its exit code, one line on stderr starting with the
+// program's name and holding the message, nothing on stdout.
+void expectFailure(const CliRun& run, const FailureCase& c);
 
 // Reads a .tfunc file with the plug-in's decoder; fails the test when it cannot.
 std::vector<double> readTable(const juce::File& file);
