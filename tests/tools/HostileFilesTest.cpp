@@ -358,4 +358,25 @@ TEST(RecordingReading, OnlyTheNewestSamplesAreRead)
     EXPECT_NE(longRun.out.find("190000 samples at 48000 Hz"), std::string::npos) << longRun.out;
     EXPECT_EQ(bytesOf(folder.file("long.tfunc")), bytesOf(folder.file("newest.tfunc")));
 }
+// A FLAC stream may leave its length unstated (0): it is counted, and measures as the same
+// stream with its length stated.
+TEST(RecordingReading, AFlacStreamWithoutItsLengthIsCounted)
+{
+    TempFolder folder;
+    const auto good = record(
+        sine(97.0), [](double x) { return std::tanh(2.0 * x); }, goodLength);
+    juce::FlacAudioFormat flac;
+    for (const auto* name : { "stated.flac", "unstated.flac" })
+        writeAudio(flac, folder.file(name), { good.x, good.y }, 48000.0, 24);
+    claimFlacFrames(folder.file("unstated.flac"), 0);
+
+    for (const auto* name : { "stated", "unstated" })
+    {
+        const auto run = runInProcess(folder.resolve({ "measure", juce::String("@") + name + ".flac", "-o",
+                                                       juce::String("@") + name + ".tfunc", "--length", "16k" }));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("17000 samples at 48000 Hz"), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(bytesOf(folder.file("stated.tfunc")), bytesOf(folder.file("unstated.tfunc")));
+}
 } // namespace
