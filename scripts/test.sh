@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Does all set-up, builds everything and runs every test: the capture ring under
 # ThreadSanitizer, the estimation library under AddressSanitizer and UBSan, the fuzz targets
-# for a bounded time, the processor and window tests under AddressSanitizer and
-# LeakSanitizer, the release packages (built from the release build, checked with lintian,
+# for a bounded time, the processor, window and file-handling tests under AddressSanitizer
+# and LeakSanitizer, the release packages (built from the release build, checked with lintian,
 # installed into scratch folders), and last the release build's whole test suite.
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
@@ -28,12 +28,14 @@ echo "== fuzzing (AddressSanitizer, UBSan)"
 fuzz="$VARENNE_ROOT/build-fuzz"
 bash "$VARENNE_ROOT/scripts/run-fuzzers.sh" "$fuzz" 20
 
-echo "== processor and plug-in window under AddressSanitizer, UBSan and LeakSanitizer"
+echo "== processor, plug-in window and the tool's file handling under AddressSanitizer, UBSan and LeakSanitizer"
 # The fuzz build has JUCE and the plug-in instrumented already: reuse it.
-ninja -C "$fuzz" -j"$(nproc)" test_processor test_editor
+ninja -C "$fuzz" -j"$(nproc)" test_processor test_editor test_tools
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 "$fuzz/tests/processor/test_processor" --gtest_brief=1
 "$fuzz/tests/editor/test_editor" --gtest_brief=1
+"$fuzz/tests/tools/test_tools" --gtest_brief=1 \
+    --gtest_filter='ErrorPaths*:*HostileFiles*:CommandLineText*:RecordingReading*:AudioFormats*'
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== packages"
