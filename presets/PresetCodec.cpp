@@ -197,10 +197,10 @@ PresetDecodeResult decodePreset(const juce::ValueTree& tree)
     if (compression != "zlib" && compression != "none")
         return decodeFailure("Unsupported compression type: " + compression);
 
-    // An empty block has no data pointer, and JUCE's copy would hand that to memcpy.
-    juce::MemoryBlock payload;
-    if (!block->isEmpty())
-        payload = compression == "zlib" ? inflateZlib(*block, kLargestValidPayload + 1) : *block;
+    // Built, never copy-assigned: JUCE's copy assignment hands an empty block's null data
+    // pointer to memcpy.
+    const auto payload = compression == "zlib" ? inflateZlib(*block, kLargestValidPayload + 1)
+                                               : juce::MemoryBlock(block->getData(), block->getSize());
 
     const auto valueCount = payload.getSize() / kBytesPerValue;
     if (valueCount != static_cast<std::size_t>(kPresetTableSize))
