@@ -22,6 +22,7 @@ varenne_packages=(
     clang-19 libclang-rt-19-dev
     fonts-jetbrains-mono woff2
     xvfb xauth
+    openbox xdotool imagemagick
 )
 
 varenne_install_packages() {
