@@ -60,11 +60,12 @@ TEST(ArtistDialogStacking, OverlayLiesAboveCardAndKnobPanelWithAndWithoutAParent
             // Clicks: the dialog takes its own; everything around it, the card and the panel
             // included, lands on the dim layer.
             EXPECT_TRUE(isWithin(top.getComponentAt(dialogArea.getCentre()), dialog));
-            EXPECT_TRUE(isWithin(top.getComponentAt(top.getLocalArea(dialog.saveButton.get(),
-                                                                     dialog.saveButton->getLocalBounds())
-                                                        .getCentre()),
-                                 *dialog.saveButton));
-            const auto cardCorner = top.getLocalArea(&e, Access::warning(e).getBounds()).getTopLeft() + juce::Point(8, 8);
+            EXPECT_TRUE(isWithin(
+                top.getComponentAt(
+                    top.getLocalArea(dialog.saveButton.get(), dialog.saveButton->getLocalBounds()).getCentre()),
+                *dialog.saveButton));
+            const auto cardCorner =
+                top.getLocalArea(&e, Access::warning(e).getBounds()).getTopLeft() + juce::Point(8, 8);
             const auto knobCentre =
                 top.getLocalArea(&Access::scalePanel(e), Access::scalePanel(e).scaleXKnob->getBounds()).getCentre();
             for (const auto point : { cardCorner, knobCentre, juce::Point(2, 2) })

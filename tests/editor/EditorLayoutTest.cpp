@@ -11,9 +11,10 @@ namespace
 // Every control of the control bar, left to right.
 std::vector<juce::Component*> barControls(PluginProcessorEditor& e)
 {
-    return { &Access::logo(e),      &Access::play(e),      &Access::freeze(e), &Access::save(e),
-             &Access::scaleDisplay(e), &Access::xLag(e),   &Access::yLag(e),   &Access::algorithm(e),
-             &Access::size(e),      &Access::smoothingDisplay(e) };
+    return {
+        &Access::logo(e), &Access::play(e), &Access::freeze(e),    &Access::save(e), &Access::scaleDisplay(e),
+        &Access::xLag(e), &Access::yLag(e), &Access::algorithm(e), &Access::size(e), &Access::smoothingDisplay(e)
+    };
 }
 } // namespace
 

@@ -366,9 +366,8 @@ TEST_F(SaveFlow, AsksBeforeReplacingAFileThatOnlyTheAddedExtensionNames)
         SCOPED_TRACE(juce::String(c.typed) + (c.replace ? ", replace" : ", keep"));
         outputFolder.deleteRecursively();
         outputFolder.createDirectory();
-        const auto target = outputFolder.getChildFile(juce::File::createFileWithoutCheckingPath(c.typed)
-                                                          .withFileExtension("tfunc")
-                                                          .getFileName());
+        const auto target = outputFolder.getChildFile(
+            juce::File::createFileWithoutCheckingPath(c.typed).withFileExtension("tfunc").getFileName());
         if (c.existing != nullptr)
             ASSERT_TRUE(outputFolder.getChildFile(c.existing).replaceWithText(oldContent));
 

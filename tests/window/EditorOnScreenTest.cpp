@@ -5,6 +5,9 @@
 #include "EditorTestSupport.h"
 #include "ScreenTools.h"
 
+#include "presets/ArtistSettings.h"
+#include "presets/PresetCodec.h"
+
 using namespace editor_test;
 
 namespace
@@ -101,4 +104,56 @@ TEST_F(EditorOnScreen, ControlBarShowsTheNewStateRightAfterFreezeAndPlay)
 
     clickAndSettle(Access::play(*editor), false);
     expectScreenShowsFullRepaint("after-play.png");
+}
+
+// The chooser's overwrite warning only saw "curve"; the file that "curve.tfunc" names is
+// replaced only after a click on Replace in the question that follows.
+TEST_F(EditorOnScreen, ReplacingAFileTheChooserDidNotAskAboutTakesAClickOnReplace)
+{
+    saveArtistName("Ada");
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("overwrite-test");
+    folder.deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto existing = folder.getChildFile("curve.tfunc");
+    ASSERT_TRUE(existing.replaceWithText("an older preset"));
+    editor->saveFileChooser = [&](const SaveFileRequest&, std::function<void(const juce::File&)> onChosen)
+    { onChosen(folder.getChildFile("curve")); };
+
+    clickAndSettle(Access::freeze(*editor), true);
+
+    const auto askAndAnswer = [&](const char* buttonText)
+    {
+        const juce::KeyPress ctrlS { 's', juce::ModifierKeys::commandModifier, 's' };
+        ASSERT_TRUE(editor->keyPressed(ctrlS, editor.get()));
+        juce::AlertWindow* alert = nullptr;
+        ASSERT_TRUE(pumpMessagesUntil(
+            [&]
+            {
+                alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+                return alert != nullptr && alert->isShowing();
+            },
+            5000));
+        EXPECT_EQ(alert->getName(), "File already exists");
+        EXPECT_EQ(existing.loadFileAsString(), "an older preset") << "nothing is written while the question is open";
+
+        juce::Button* button = nullptr;
+        for (auto* child : alert->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->getButtonText() == buttonText)
+                button = b;
+        ASSERT_NE(button, nullptr) << buttonText;
+        pumpMessagesFor(300);
+        ASSERT_TRUE(screen_tools::clickAt(button->getScreenBounds().getCentre()));
+        ASSERT_TRUE(pumpMessagesUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+        pumpMessagesFor(100);
+    };
+
+    askAndAnswer("Cancel");
+    EXPECT_EQ(existing.loadFileAsString(), "an older preset");
+
+    askAndAnswer("Replace");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(existing.loadFileAsData(bytes));
+    EXPECT_TRUE(decodePresetData(bytes.getData(), bytes.getSize()).success);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    folder.deleteRecursively();
 }
