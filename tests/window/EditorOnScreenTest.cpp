@@ -67,17 +67,18 @@ protected:
         return screen_tools::countDifferentPixels(barOnScreen(), fullRepaintOfBar(), kColourTolerance) == 0;
     }
 
-    // Clicks the button where it is on the screen and waits until its action has run and the
-    // window has had time to paint what it asked for.
+    // Clicks the button where it is on the screen and waits until its action has run.
     void clickAndSettle(juce::Button& button, bool frozenAfterwards)
     {
         ASSERT_TRUE(screen_tools::clickAt(button.getScreenBounds().getCentre()));
         ASSERT_TRUE(pumpMessagesUntil([&] { return Access::isFrozen(*editor) == frozenAfterwards; }, 5000));
-        pumpMessagesFor(400);
     }
 
+    // Gives the window time to paint what it asked for; with the pointer parked nothing else
+    // repaints the bar, so a control that asked for nothing stays stale however long it waits.
     void expectScreenShowsFullRepaint(const char* name)
     {
+        pumpMessagesUntil([this] { return barOnScreenMatchesFullRepaint(); }, 3000);
         const auto shown = barOnScreen();
         const auto expected = fullRepaintOfBar();
         screen_tools::writePng(screen_tools::grab(editor->getScreenBounds()), juce::String("on-screen-") + name);

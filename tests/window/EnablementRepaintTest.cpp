@@ -44,24 +44,26 @@ struct WidgetOnScreen
         window.addAndMakeVisible(probe);
         window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
         window.setVisible(true);
+        firstFrameShown = pumpMessagesUntil([this] { return probe.paints > 0; }, 5000);
     }
 
     ~WidgetOnScreen() { window.removeFromDesktop(); }
 
-    // Lets pending paints run, then reports whether the change painted the widget's area.
+    // Lets pending paints run, then reports whether the change painted the widget's area
+    // (a change that asked for no repaint never does).
     bool repaints(const std::function<void()>& change)
     {
-        pumpMessagesFor(150);
+        pumpMessagesFor(100);
         probe.paints = 0;
         change();
-        pumpMessagesFor(150);
-        return probe.paints > 0;
+        return pumpMessagesUntil([this] { return probe.paints > 0; }, 2000);
     }
 
     juce::Component window;
     juce::Component container;
     std::unique_ptr<juce::Component> widget;
     RepaintProbe probe;
+    bool firstFrameShown = false;
 };
 } // namespace
 
@@ -95,6 +97,7 @@ TEST(EnablementRepaint, EveryWidgetWithAnEnabledLookRepaintsWhenItOrAParentChang
     {
         SCOPED_TRACE(c.name);
         WidgetOnScreen shown(c.make());
+        ASSERT_TRUE(shown.firstFrameShown);
         auto& widget = *shown.widget;
         auto& parent = shown.container;
         EXPECT_TRUE(shown.repaints([&] { widget.setEnabled(false); })) << "disabled itself";
