@@ -14,6 +14,15 @@ namespace
 {
 constexpr int kTransferPoints = 16384;
 
+// Control bar geometry: the left group runs from kLeftGroupX in steps of kButtonStep, the right
+// group ends kBarMargin from the right edge.
+constexpr int kBarMargin = 8;
+constexpr int kLeftGroupX = 92;
+constexpr int kButtonSize = 43;
+constexpr int kButtonStep = 47;
+constexpr int kButtonGap = kButtonStep - kButtonSize;
+constexpr int kMinimumWidth = 600;
+
 juce::String svgText(const char* data, int size)
 {
     return juce::String::fromUTF8(data, size);
@@ -39,7 +48,8 @@ PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& owner)
     wireCallbacks();
 
     setResizable(true, false);
-    setResizeLimits(600, 400, 1600, 2000);
+    // Never so narrow that the right-hand group would reach over the save button.
+    setResizeLimits(narrowestWidthThatFitsTheBar(), 400, 1600, 2000);
     setSize(700, 550);
 
     addKeyListener(this);
@@ -66,6 +76,7 @@ PluginProcessorEditor::~PluginProcessorEditor()
 
     processorRef.onTransferFunctionChanged = nullptr;
     removeKeyListener(this);
+    overwriteAlert.deleteAndZero();
 }
 
 //==============================================================================
@@ -269,6 +280,13 @@ void PluginProcessorEditor::createStatusPanels()
                             "- Pass audio (e.g. a 0dB sine wave) through the device to begin probing.");
     warningOverlay->setAlwaysOnTop(true);
     addAndMakeVisible(*warningOverlay);
+
+    // In a low window the card reaches down to where the knob panels open: an open panel
+    // stays above it.
+    for (auto* panel : { static_cast<juce::Component*>(scaleControlsPanel.get()),
+                         static_cast<juce::Component*>(smoothingControlsPanel.get()) })
+        if (panel != nullptr)
+            panel->toFront(false);
 }
 
 void PluginProcessorEditor::wireCallbacks()
@@ -372,22 +390,22 @@ void PluginProcessorEditor::resized()
     const int row43Y = barY + (barH - 43) / 2;
 
     if (logoButton != nullptr)
-        logoButton->setBounds(8, barY + (barH - 60) / 2, 60, 60);
-    int x = 92;
+        logoButton->setBounds(kBarMargin, barY + (barH - 60) / 2, 60, 60);
+    int x = kLeftGroupX;
     if (playButton != nullptr)
     {
-        playButton->setBounds(x, row43Y, 43, 43);
-        x += 47;
+        playButton->setBounds(x, row43Y, kButtonSize, kButtonSize);
+        x += kButtonStep;
     }
     if (freezeButton != nullptr)
     {
-        freezeButton->setBounds(x, row43Y, 43, 43);
-        x += 47;
+        freezeButton->setBounds(x, row43Y, kButtonSize, kButtonSize);
+        x += kButtonStep;
     }
     if (saveButton != nullptr)
-        saveButton->setBounds(x, row43Y, 43, 43);
+        saveButton->setBounds(x, row43Y, kButtonSize, kButtonSize);
 
-    int right = w - 8;
+    int right = w - kBarMargin;
     for (auto* component :
          { static_cast<juce::Component*>(smoothingDisplay.get()), static_cast<juce::Component*>(sizeCombo.get()),
            static_cast<juce::Component*>(algorithmCombo.get()), static_cast<juce::Component*>(yLagBox.get()),
@@ -421,6 +439,30 @@ void PluginProcessorEditor::resized()
     };
     placeAbove(scaleControlsPanel.get(), scaleDisplay.get());
     placeAbove(smoothingControlsPanel.get(), smoothingDisplay.get());
+}
+
+int PluginProcessorEditor::narrowestWidthThatFitsTheBar() const
+{
+    // Where the left group ends, as laid out by resized().
+    int leftEnd = kLeftGroupX;
+    for (auto* button : { playButton.get(), freezeButton.get() })
+        if (button != nullptr)
+            leftEnd += kButtonStep;
+    if (saveButton != nullptr)
+        leftEnd += kButtonSize;
+
+    int rightGroup = 0;
+    for (auto* component :
+         { static_cast<const juce::Component*>(smoothingDisplay.get()),
+           static_cast<const juce::Component*>(sizeCombo.get()),
+           static_cast<const juce::Component*>(algorithmCombo.get()),
+           static_cast<const juce::Component*>(yLagBox.get()), static_cast<const juce::Component*>(xLagBox.get()),
+           static_cast<const juce::Component*>(scaleDisplay.get()) })
+        if (component != nullptr)
+            rightGroup += component->getWidth();
+
+    // The two groups keep the gap that separates the icon buttons.
+    return juce::jmax(kMinimumWidth, leftEnd + kButtonGap + rightGroup + kBarMargin);
 }
 
 //==============================================================================

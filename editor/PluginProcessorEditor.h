@@ -48,6 +48,8 @@ public:
 
     // Replaces the native save dialog, e.g. so tests can answer it; empty means juce::FileChooser.
     SaveFileChooserFunction saveFileChooser;
+    // Replaces the "replace the existing file?" question; empty means a juce::AlertWindow.
+    OverwriteQuestionFunction askToOverwrite;
 
 private:
     friend struct PluginProcessorEditorTestAccess;
@@ -69,9 +71,12 @@ private:
     void requestSave();
     void showSaveDialog();
     void launchNativeSaveChooser(const SaveFileRequest& request, std::function<void(const juce::File&)> onChosen);
+    void saveToFile(const juce::File& chosen, const juce::String& extension);
+    void showOverwriteAlert(const juce::File& file, std::function<void(bool)> onAnswer);
     void showArtistNameDialog(bool saveAfter);
     void dismissArtistNameDialog();
 
+    int narrowestWidthThatFitsTheBar() const;
     float parameterValue(const char* id, float fallback) const;
     double gainFromDecibels(const char* id) const;
 
@@ -112,6 +117,8 @@ private:
 
     // Keeps the native save dialog alive while it is open.
     std::unique_ptr<juce::FileChooser> activeFileChooser;
+    // The open "replace?" question, which deletes itself when answered; closed with the window.
+    juce::Component::SafePointer<juce::AlertWindow> overwriteAlert;
     // Read instead of juce::Time::getMillisecondCounter so tests can drive the debounce.
     std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 

@@ -18,3 +18,6 @@ struct SaveFileRequest
 // Answers a request later with the chosen file, or with juce::File() when the user cancels.
 using SaveFileChooserFunction =
     std::function<void(const SaveFileRequest&, std::function<void(const juce::File&)> onChosen)>;
+
+// Asks whether the existing file may be replaced; answers later with true for yes.
+using OverwriteQuestionFunction = std::function<void(const juce::File&, std::function<void(bool replace)> onAnswer)>;

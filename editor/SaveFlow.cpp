@@ -34,17 +34,70 @@ void PluginProcessorEditor::showSaveDialog()
     auto onChosen =
         [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this), extension](const juce::File& chosen)
     {
-        if (safeThis == nullptr || chosen == juce::File())
-            return;
-        const auto file = chosen.hasFileExtension(extension) ? chosen : chosen.withFileExtension(extension);
-        if (auto* lib = safeThis->processorRef.presetLibrary.get())
-            lib->savePreset(file);
+        if (safeThis != nullptr && chosen != juce::File())
+            safeThis->saveToFile(chosen, extension);
     };
 
     if (saveFileChooser)
         saveFileChooser(request, std::move(onChosen));
     else
         launchNativeSaveChooser(request, std::move(onChosen));
+}
+
+void PluginProcessorEditor::saveToFile(const juce::File& chosen, const juce::String& extension)
+{
+    const auto write = [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)](const juce::File& file)
+    {
+        if (safeThis == nullptr)
+            return;
+        if (auto* library = safeThis->processorRef.presetLibrary.get())
+            library->savePreset(file);
+    };
+
+    if (chosen.hasFileExtension(extension))
+    {
+        // The chooser has already asked about this very name.
+        write(chosen);
+        return;
+    }
+
+    // The chooser's own overwrite warning saw the name before the extension was settled, so
+    // a file that only the final name hits has not been asked about yet.
+    const auto file = chosen.withFileExtension(extension);
+    if (!file.exists())
+    {
+        write(file);
+        return;
+    }
+
+    auto onAnswer = [write, file](bool replace)
+    {
+        if (replace)
+            write(file);
+    };
+    if (askToOverwrite)
+        askToOverwrite(file, std::move(onAnswer));
+    else
+        showOverwriteAlert(file, std::move(onAnswer));
+}
+
+void PluginProcessorEditor::showOverwriteAlert(const juce::File& file, std::function<void(bool)> onAnswer)
+{
+    overwriteAlert.deleteAndZero();
+
+    // Asynchronous like the chooser: modal loops are compiled out of the plug-in.
+    auto* alert = new juce::AlertWindow("File already exists",
+                                        "There is already a file called \"" + file.getFileName() +
+                                            "\".\n\nDo you want to replace it?",
+                                        juce::MessageBoxIconType::WarningIcon, this);
+    alert->addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    alert->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    alert->setAlwaysOnTop(true);
+    overwriteAlert = alert;
+    alert->enterModalState(
+        true,
+        juce::ModalCallbackFunction::create([onAnswer = std::move(onAnswer)](int result) { onAnswer(result == 1); }),
+        true);
 }
 
 void PluginProcessorEditor::launchNativeSaveChooser(const SaveFileRequest& request,
@@ -96,8 +149,11 @@ void PluginProcessorEditor::showArtistNameDialog(bool saveAfter)
             showSaveDialog();
     };
 
+    // Always on top and added last, so that it lies above the warning card and the knob
+    // panels, which are always on top themselves: nothing it hides can take input.
     auto* top = getTopLevelComponent();
     artistNameOverlay->setBounds(0, 0, top->getWidth(), top->getHeight());
+    artistNameOverlay->setAlwaysOnTop(true);
     top->addAndMakeVisible(*artistNameOverlay);
 
     dialog.grabKeyboardFocus();

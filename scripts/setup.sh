@@ -23,6 +23,7 @@ varenne_packages=(
     fonts-jetbrains-mono woff2
     xvfb xauth
     dpkg-dev lintian
+    openbox xdotool imagemagick
 )
 
 varenne_install_packages() {

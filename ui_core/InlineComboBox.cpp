@@ -47,6 +47,11 @@ juce::String InlineComboBox::getSelectedText() const
     return {};
 }
 
+void InlineComboBox::enablementChanged()
+{
+    repaint();
+}
+
 void InlineComboBox::paint(juce::Graphics& g)
 {
     const bool enabled = isEnabled();

@@ -147,6 +147,17 @@ void NumberBox::valueChanged()
     repaint();
 }
 
+void NumberBox::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+    if (!isEnabled())
+    {
+        // A drag cut short by disabling still ends its gesture.
+        dragging = false;
+        dragGesture.reset();
+    }
+}
+
 void NumberBox::mouseEnter(const juce::MouseEvent&)
 {
     hovered = true;
@@ -190,6 +201,7 @@ void NumberBox::mouseDrag(const juce::MouseEvent& event)
         if (std::abs(distance) <= dragThresholdPixels)
             return;
         dragging = true;
+        dragGesture.emplace(*this);
         repaint();
     }
 
@@ -199,7 +211,8 @@ void NumberBox::mouseDrag(const juce::MouseEvent& event)
     const double interval = getInterval();
     if (interval > 0.0)
         value = std::round(value / interval) * interval;
-    setValue(value, juce::sendNotificationAsync);
+    // Delivered at once, so the change lands inside the open gesture.
+    setValue(value, juce::sendNotificationSync);
 }
 
 void NumberBox::mouseUp(const juce::MouseEvent& event)
@@ -210,6 +223,7 @@ void NumberBox::mouseUp(const juce::MouseEvent& event)
     if (isEnabled() && !dragging && !mouseMoved)
         startTextEditing();
     dragging = false;
+    dragGesture.reset();
     repaint();
 }
 
@@ -279,7 +293,11 @@ void NumberBox::commitEdit()
     if (interval > 0.0)
         value = std::round(value / interval) * interval;
     value = juce::jlimit(getMinimum(), getMaximum(), value);
-    setValue(value, juce::sendNotificationAsync);
+    {
+        // One gesture per typed commit, with the change delivered inside it.
+        const juce::Slider::ScopedDragNotification gesture(*this);
+        setValue(value, juce::sendNotificationSync);
+    }
     closeEditor();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace ui_core
@@ -80,6 +81,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void valueChanged() override;
+    void enablementChanged() override;
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
@@ -108,6 +110,9 @@ private:
     int dragStartY = 0;
     double dragStartValue = 0.0;
     bool fineDrag = false;
+    // Open from the moment a press becomes a drag until the release, so that the parameter
+    // behind the box sees one change gesture per drag.
+    std::optional<juce::Slider::ScopedDragNotification> dragGesture;
     std::unique_ptr<juce::TextEditor> inlineEditor;
     // An editor closed from inside its own callback lives on until that callback has returned.
     std::unique_ptr<juce::TextEditor> retiredEditor;

@@ -126,6 +126,11 @@ void ParameterDisplay::paint(juce::Graphics& g)
                withAlphaScaled(style.valueColour, textFactor));
 }
 
+void ParameterDisplay::enablementChanged()
+{
+    repaint();
+}
+
 void ParameterDisplay::drawCentred(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                                    const juce::Font& font, juce::Colour colour) const
 {

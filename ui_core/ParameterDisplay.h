@@ -82,6 +82,8 @@ public:
     juce::Path createShape() const;
 
     void paint(juce::Graphics& g) override;
+    // Disabled text is drawn dimmer: a change of the enabled state, also a parent's, repaints.
+    void enablementChanged() override;
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;

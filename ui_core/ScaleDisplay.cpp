@@ -31,8 +31,12 @@ void ScaleDisplay::parameterChanged(const juce::String& parameterId, float newVa
 
 juce::String ScaleDisplay::formatDecibels(float value)
 {
-    // Adding 0.0 turns -0.0 into +0.0.
-    return juce::String(static_cast<double>(value) + 0.0, 1) + " dB";
+    // Adding 0.0 turns -0.0 into +0.0; a small negative value that rounds to zero would still
+    // come out as "-0.0", which is zero as well.
+    auto text = juce::String(static_cast<double>(value) + 0.0, 1);
+    if (text == "-0.0")
+        text = "0.0";
+    return text + " dB";
 }
 
 void ScaleDisplay::paintTexts(juce::Graphics& g, const TextRows& rows, juce::Colour captionColour,

@@ -64,6 +64,11 @@ juce::Rectangle<int> TextLabel::computeTextArea() const
              juce::jmax(0, getHeight() - 2 * style.paddingY) };
 }
 
+void TextLabel::enablementChanged()
+{
+    repaint();
+}
+
 void TextLabel::paint(juce::Graphics& g)
 {
     if (style.backgroundColour.getAlpha() != 0)

@@ -48,6 +48,8 @@ public:
     int getPreferredHeight() const;
 
     void paint(juce::Graphics& g) override;
+    // The text colour follows the enabled state: a change of it, also a parent's, repaints.
+    void enablementChanged() override;
     void resized() override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;

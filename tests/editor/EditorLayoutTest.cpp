@@ -6,6 +6,18 @@
 using namespace editor_test;
 namespace theme = ui_core::theme;
 
+namespace
+{
+// Every control of the control bar, left to right.
+std::vector<juce::Component*> barControls(PluginProcessorEditor& e)
+{
+    return {
+        &Access::logo(e), &Access::play(e), &Access::freeze(e),    &Access::save(e), &Access::scaleDisplay(e),
+        &Access::xLag(e), &Access::yLag(e), &Access::algorithm(e), &Access::size(e), &Access::smoothingDisplay(e)
+    };
+}
+} // namespace
+
 TEST(EditorWindow, OpensAt700By550AndAcceptsOnlySizesWithinItsLimits)
 {
     EditorFixture f;
@@ -15,7 +27,8 @@ TEST(EditorWindow, OpensAt700By550AndAcceptsOnlySizesWithinItsLimits)
 
     auto* constrainer = f.editor->getConstrainer();
     ASSERT_NE(constrainer, nullptr);
-    EXPECT_EQ(constrainer->getMinimumWidth(), 600);
+    EXPECT_GE(constrainer->getMinimumWidth(), 600);
+    EXPECT_LT(constrainer->getMinimumWidth(), 700);
     EXPECT_EQ(constrainer->getMinimumHeight(), 400);
     EXPECT_EQ(constrainer->getMaximumWidth(), 1600);
     EXPECT_EQ(constrainer->getMaximumHeight(), 2000);
@@ -29,6 +42,9 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
         juce::Rectangle<int> bar, logo, play, freeze, save, tip, plot;
         int rightRowY;
     };
+    EditorFixture f;
+    auto& e = *f.editor;
+    const int minW = e.getConstrainer()->getMinimumWidth();
     const Case cases[] = {
         { 700,
           550,
@@ -40,15 +56,15 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
           { 0, 478, 700, 12 },
           { 0, 0, 700, 478 },
           495 },
-        { 600,
+        { minW,
           400,
-          { 0, 340, 600, 60 },
+          { 0, 340, minW, 60 },
           { 8, 340, 60, 60 },
           { 92, 348, 43, 43 },
           { 139, 348, 43, 43 },
           { 186, 348, 43, 43 },
-          { 0, 328, 600, 12 },
-          { 0, 0, 600, 328 },
+          { 0, 328, minW, 12 },
+          { 0, 0, minW, 328 },
           345 },
         { 1600,
           2000,
@@ -62,8 +78,6 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
           1945 },
     };
 
-    EditorFixture f;
-    auto& e = *f.editor;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.w) + " x " + juce::String(c.h));
@@ -89,6 +103,51 @@ TEST(EditorLayout, PlacesBarHelpStripPlotAndControlsAtEverySize)
             EXPECT_EQ(component->getY(), c.rightRowY);
             EXPECT_EQ(component->getHeight(), 50);
             edge = component->getX();
+        }
+    }
+}
+
+TEST(EditorLayout, NoBarControlOverlapsAnotherAtAnyWidthTheWindowAllows)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    const auto* limits = e.getConstrainer();
+    const auto controls = barControls(e);
+    for (int w = limits->getMinimumWidth(); w <= limits->getMaximumWidth(); ++w)
+    {
+        e.setSize(w, limits->getMinimumHeight());
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                ASSERT_FALSE(controls[i]->getBounds().intersects(controls[j]->getBounds()))
+                    << controls[i]->getName() << " and " << controls[j]->getName() << " at width " << w;
+    }
+
+    // The narrowest window is the one where the right-hand group starts after Save with the
+    // same gap that separates the icon buttons: no wider than it needs to be.
+    e.setSize(limits->getMinimumWidth(), limits->getMinimumHeight());
+    const int buttonGap = Access::freeze(e).getX() - Access::play(e).getRight();
+    EXPECT_EQ(Access::scaleDisplay(e).getX() - Access::save(e).getRight(), buttonGap);
+}
+
+TEST(EditorLayout, EveryBarControlTakesTheClickAtItsCentreInTheSmallestWindow)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    f.processor.sidechainConnected = true;
+    f.tick();
+    const auto* limits = e.getConstrainer();
+    e.setSize(limits->getMinimumWidth(), limits->getMinimumHeight());
+
+    for (const bool frozen : { false, true })
+    {
+        SCOPED_TRACE(frozen ? "frozen" : "live");
+        f.click(frozen ? static_cast<juce::Button&>(Access::freeze(e)) : Access::play(e));
+        ASSERT_EQ(Access::isFrozen(e), frozen);
+        for (auto* control : barControls(e))
+        {
+            auto* hit = e.getComponentAt(control->getBounds().getCentre());
+            EXPECT_TRUE(hit == control || control->isParentOf(hit))
+                << control->getName() << " is covered by " << (hit != nullptr ? hit->getName() : "nothing");
         }
     }
 }
@@ -153,6 +212,35 @@ TEST(EditorWarning, ShowsCentredWhileTheSidechainIsMissingAndHidesWhenFrozenOrCo
     f.click(Access::play(e));
     f.tick();
     EXPECT_TRUE(warning.isVisible());
+}
+
+TEST(EditorWarning, AnOpenKnobPanelStaysAboveTheCardInLowWindows)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    auto& panel = Access::scalePanel(e);
+    auto& card = Access::warning(e);
+    f.processor.sidechainConnected = false;
+
+    for (const int height : { 400, 450, 500, 540 })
+    {
+        SCOPED_TRACE(height);
+        e.setSize(700, height);
+        f.tick();
+        Access::scaleDisplay(e).updateHighlight(true);
+        ASSERT_TRUE(card.isVisible());
+        ASSERT_TRUE(panel.isVisible());
+        ASSERT_TRUE(card.getBounds().intersects(panel.getBounds())) << "the card reaches down to the panel";
+
+        const auto& order = e.getChildren();
+        EXPECT_GT(order.indexOf(&panel), order.indexOf(&card)) << "the panel is drawn after the card";
+        for (auto* knob : { panel.scaleXKnob.get(), panel.scaleYKnob.get() })
+        {
+            const auto centre = knob->getBounds().getCentre() + panel.getPosition();
+            EXPECT_EQ(e.getComponentAt(centre), knob);
+        }
+        Access::scaleDisplay(e).updateHighlight(false);
+    }
 }
 
 TEST(EditorControls, FreezeAndPlaySwitchWhichControlsAreEnabled)

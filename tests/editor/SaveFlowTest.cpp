@@ -339,3 +339,63 @@ TEST_F(SaveFlow, WritesTheDisplayedCurveWithTheTfuncExtension)
     pressCtrlS();
     EXPECT_EQ(outputFolder.getNumberOfChildFiles(juce::File::findFiles), 0);
 }
+
+TEST_F(SaveFlow, AsksBeforeReplacingAFileThatOnlyTheAddedExtensionNames)
+{
+    saveArtistName("Ada");
+    const juce::String oldContent = "an older preset";
+    struct Case
+    {
+        const char* typed;
+        const char* existing; // nullptr: none
+        bool replace;         // the answer given when asked
+        const char* askedAbout;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "curve", "curve.tfunc", false, "curve.tfunc", false },
+        { "curve", "curve.tfunc", true, "curve.tfunc", true },
+        { "curve.wav", "curve.tfunc", false, "curve.tfunc", false },
+        { "curve", nullptr, false, nullptr, true },
+        // The chooser has already warned about exactly this name.
+        { "mine.tfunc", "mine.tfunc", false, nullptr, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed) + (c.replace ? ", replace" : ", keep"));
+        outputFolder.deleteRecursively();
+        outputFolder.createDirectory();
+        const auto target = outputFolder.getChildFile(
+            juce::File::createFileWithoutCheckingPath(c.typed).withFileExtension("tfunc").getFileName());
+        if (c.existing != nullptr)
+            ASSERT_TRUE(outputFolder.getChildFile(c.existing).replaceWithText(oldContent));
+
+        std::vector<juce::File> asked;
+        f->editor->askToOverwrite = [&](const juce::File& file, std::function<void(bool)> onAnswer)
+        {
+            asked.push_back(file);
+            EXPECT_EQ(file.loadFileAsString(), oldContent) << "nothing written before the answer";
+            onAnswer(c.replace);
+        };
+        chooser.answer = outputFolder.getChildFile(c.typed);
+        pressCtrlS();
+
+        if (c.askedAbout != nullptr)
+        {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked.front(), outputFolder.getChildFile(c.askedAbout));
+        }
+        else
+            EXPECT_TRUE(asked.empty());
+
+        if (c.replaced)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(target.loadFileAsData(bytes));
+            EXPECT_TRUE(decodePresetData(bytes.getData(), bytes.getSize()).success);
+        }
+        else
+            EXPECT_EQ(target.loadFileAsString(), oldContent);
+    }
+}

@@ -51,3 +51,31 @@ TEST(EditorScreenshots, WritesTheWindowInEachState)
     Access::showArtistNameDialog(e, true);
     writePng(e, "artist-dialog.png");
 }
+
+TEST(EditorScreenshots, WritesTheCrowdedStates)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+
+    // The narrowest and lowest window the host may make, frozen so that Save is enabled.
+    f.processor.sidechainConnected = true;
+    const auto* limits = e.getConstrainer();
+    ASSERT_NE(limits, nullptr);
+    e.setSize(limits->getMinimumWidth(), limits->getMinimumHeight());
+    f.click(Access::freeze(e));
+    f.tick();
+    writePng(e, "minimum-size-frozen.png");
+    f.click(Access::play(e));
+
+    // A low window without sidechain: the warning card reaches down to the open knob panel.
+    f.processor.sidechainConnected = false;
+    e.setSize(700, 420);
+    f.tick();
+    Access::scaleDisplay(e).updateHighlight(true);
+    writePng(e, "knob-panel-over-warning.png");
+
+    // The artist-name dialog opened from the logo menu while the card and a knob panel show.
+    e.setSize(700, 550);
+    Access::showArtistNameDialog(e, false);
+    writePng(e, "artist-dialog-over-warning.png");
+}

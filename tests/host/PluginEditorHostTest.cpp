@@ -92,7 +92,7 @@ TEST(PluginEditorInHost, OpensAt700By550ResizesWithinItsLimitsAndClosesTwentyTim
     };
     const Resize resizes[] = {
         { 900, 700, 900, 700 },     // inside the limits: taken as asked
-        { 300, 200, 600, 400 },     // below: held at the minimum
+        { 300, 200, 647, 400 },     // below: held at the minimum
         { 3000, 3000, 1600, 2000 }, // above: held at the maximum
         { 700, 550, 700, 550 },
     };

@@ -34,6 +34,10 @@ TEST(ScaleDisplay, ReadsInitialValuesAndFormatsDecibels)
     EXPECT_EQ(display.getWidth(), 120);
 
     EXPECT_EQ(ui_core::ScaleDisplay::formatDecibels(-0.0f), "0.0 dB");
+    // Small negative values round to zero and show no minus sign either.
+    for (const float nearZero : { -0.04f, -0.049f, -0.001f, -1.0e-30f, 0.04f })
+        EXPECT_EQ(ui_core::ScaleDisplay::formatDecibels(nearZero), "0.0 dB") << nearZero;
+    EXPECT_EQ(ui_core::ScaleDisplay::formatDecibels(-0.06f), "-0.1 dB");
     EXPECT_EQ(ui_core::ScaleDisplay::formatDecibels(-6.5f), "-6.5 dB");
     EXPECT_EQ(ui_core::ScaleDisplay::formatDecibels(12.0f), "12.0 dB");
     const auto threeQuarter = ui_core::ScaleDisplay::formatDecibels(3.25f);
