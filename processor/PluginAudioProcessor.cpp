@@ -158,8 +158,9 @@ void PluginAudioProcessor::writeSmoothedBinsToTransferFunction(const std::vector
 void PluginAudioProcessor::notifyTransferFunctionChanged()
 {
     // The handler runs later, after the whole table is written; it reads the table itself.
+    // The posted copy is made here: JUCE 8's callAsync moves from the function it is given.
     if (onTransferFunctionChanged)
-        juce::MessageManager::callAsync(onTransferFunctionChanged);
+        juce::MessageManager::callAsync(std::function<void()>(onTransferFunctionChanged));
 }
 
 void PluginAudioProcessor::createPresetData(juce::MemoryBlock& destData)
