@@ -4,13 +4,6 @@
 # configuration flags are re-exported instead.
 add_library(varenne_juce_modules STATIC)
 
-# Debian's JUCE uses the system image and audio codec libraries; they must follow this static
-# library on every link line.
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VARENNE_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
-
 target_link_libraries(varenne_juce_modules
     PRIVATE
         juce::juce_audio_formats
@@ -21,11 +14,34 @@ target_link_libraries(varenne_juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
     PUBLIC
-        PNG::PNG
-        JPEG::JPEG
-        PkgConfig::VARENNE_AUDIO_CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# JUCE normally compiles its own copies of the image and audio codec libraries; a JUCE packaged to
+# use the system's instead (Debian's) says so in juce_core.h. Ask the headers in use.
+function(varenne_check_juce_uses_system_codecs)
+    include(CheckCXXSourceCompiles)
+    get_target_property(CMAKE_REQUIRED_INCLUDES juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+    set(CMAKE_REQUIRED_DEFINITIONS -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+    set(CMAKE_REQUIRED_QUIET ON)
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    check_cxx_source_compiles([[
+        #include <juce_core/juce_core.h>
+        #if ! (defined (JUCE_INCLUDE_PNGLIB_CODE) && JUCE_INCLUDE_PNGLIB_CODE == 0)
+         #error "JUCE compiles its own codec libraries"
+        #endif
+        int main() { return 0; }]] VARENNE_JUCE_USES_SYSTEM_CODECS)
+endfunction()
+varenne_check_juce_uses_system_codecs()
+
+if(VARENNE_JUCE_USES_SYSTEM_CODECS)
+    # They must then follow this static library on every link line.
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VARENNE_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
+    target_link_libraries(varenne_juce_modules PUBLIC PNG::PNG JPEG::JPEG PkgConfig::VARENNE_AUDIO_CODECS)
+endif()
 
 target_compile_definitions(varenne_juce_modules
     PUBLIC
@@ -39,7 +55,10 @@ target_compile_definitions(varenne_juce_modules
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LADSPA=0
         JUCE_PLUGINHOST_LV2=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
+        # The tests and the command-line tool wait for posted results by running the message
+        # loop for one message at a time (MessageManager::runDispatchLoopUntil), which JUCE only
+        # compiles in with this flag. The plug-in itself uses asynchronous dialogs and menus only.
+        JUCE_MODAL_LOOPS_PERMITTED=1
     INTERFACE
         $<TARGET_PROPERTY:varenne_juce_modules,COMPILE_DEFINITIONS>
         # The plug-in's own targets get this flag from JUCE's plug-in definitions.

@@ -3,12 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace juce
-{
-// Defined by juce_events on Linux; the loop the message manager itself runs.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
+#include <memory>
 
 PluginAudioProcessor& fuzzProcessor()
 {
@@ -20,9 +15,13 @@ PluginAudioProcessor& fuzzProcessor()
 
 void dispatchPendingMessages()
 {
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
+    // Messages are delivered in order: once a marker posted now has run, so has everything
+    // posted before it. A zero-length run delivers one message (or sleeps a millisecond).
+    auto markerReached = std::make_shared<bool>(false);
+    if (!juce::MessageManager::callAsync([markerReached] { *markerReached = true; }))
+        fuzzFailure("cannot post to the message thread");
+    while (!*markerReached)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
 }
 
 void fuzzFailure(const char* what)

@@ -158,8 +158,9 @@ void PluginAudioProcessor::writeSmoothedBinsToTransferFunction(const std::vector
 void PluginAudioProcessor::notifyTransferFunctionChanged()
 {
     // The handler runs later, after the whole table is written; it reads the table itself.
+    // The posted copy is made here: JUCE 8's callAsync moves from the function it is given.
     if (onTransferFunctionChanged)
-        juce::MessageManager::callAsync(onTransferFunctionChanged);
+        juce::MessageManager::callAsync(std::function<void()>(onTransferFunctionChanged));
 }
 
 void PluginAudioProcessor::createPresetData(juce::MemoryBlock& destData)
@@ -207,6 +208,34 @@ void PluginAudioProcessor::prepareToPlay(double, int)
 void PluginAudioProcessor::releaseResources() {}
 
 bool PluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return followsLayoutRules(withSidechainInStep(layouts));
+}
+
+bool PluginAudioProcessor::applyBusLayouts(const BusesLayout& layouts)
+{
+    return juce::AudioProcessor::applyBusLayouts(withSidechainInStep(layouts));
+}
+
+juce::AudioProcessor::BusesLayout PluginAudioProcessor::withSidechainInStep(const BusesLayout& layouts) const
+{
+    // A VST3 host switches the sidechain off with activateBus and still names a set for it in
+    // setBusArrangements, the one it would take when switched on again: JUCE's own host sends the
+    // last one it enabled, so stereo on a mono track for a fresh instance. The wrapper keeps an
+    // off bus off and only remembers that set; when the host switches it on, it follows the main
+    // input instead, so a track never gets a sidechain the rules refuse.
+    const auto* sidechain = getBus(true, sidechainBus);
+    if (sidechain == nullptr || sidechain->isEnabled() || layouts.inputBuses.size() <= sidechainBus)
+        return layouts;
+
+    auto inStep = layouts;
+    auto& set = inStep.getChannelSet(true, sidechainBus);
+    if (!set.isDisabled())
+        set = inStep.getMainInputChannelSet();
+    return inStep;
+}
+
+bool PluginAudioProcessor::followsLayoutRules(const BusesLayout& layouts)
 {
     const auto output = layouts.getMainOutputChannelSet();
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())

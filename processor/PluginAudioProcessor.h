@@ -93,6 +93,13 @@ private:
     friend class PluginProcessorEditor;
     friend struct PluginAudioProcessorProbe; // tests look at the refit state
 
+    bool applyBusLayouts(const BusesLayout& layouts) override;
+    // The layout as it would be applied: a switched-off sidechain that the layout switches on
+    // takes the main input's channel set.
+    BusesLayout withSidechainInStep(const BusesLayout& layouts) const;
+    // Mono or stereo main buses, equal in and out; a sidechain with channels equals the main input.
+    static bool followsLayoutRules(const BusesLayout& layouts);
+
     // Copies the first 16384 bins into the table and posts the change notification.
     void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
     void notifyTransferFunctionChanged();

@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "MessagePump.h"
+
 #ifndef VARENNE_VST3_BUNDLE
 #error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
 #endif
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -30,15 +27,6 @@ std::unique_ptr<juce::AudioPluginInstance> createEditorTestInstance()
     auto instance = format.createInstanceFromDescription(*found.getFirst(), 48000.0, 512, error);
     EXPECT_NE(instance, nullptr) << error;
     return instance;
-}
-
-// Lets both sides (host and plug-in) handle what the window operations posted.
-void pumpFor(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
 }
 
 bool hasDisplay()
@@ -107,7 +95,7 @@ TEST(PluginEditorInHost, OpensAt700By550ResizesWithinItsLimitsAndClosesTwentyTim
 
         window->addToDesktop(0);
         window->setVisible(true);
-        pumpFor(20);
+        pumpMessagesFor(20);
         EXPECT_EQ(window->getWidth(), 700);
         EXPECT_EQ(window->getHeight(), 550);
 
@@ -116,7 +104,7 @@ TEST(PluginEditorInHost, OpensAt700By550ResizesWithinItsLimitsAndClosesTwentyTim
             for (const auto& r : resizes)
             {
                 window->setSize(r.requestedW, r.requestedH);
-                pumpFor(10);
+                pumpMessagesFor(10);
                 EXPECT_EQ(window->getWidth(), r.expectedW) << r.requestedW << " x " << r.requestedH;
                 EXPECT_EQ(window->getHeight(), r.expectedH) << r.requestedW << " x " << r.requestedH;
             }
@@ -124,9 +112,9 @@ TEST(PluginEditorInHost, OpensAt700By550ResizesWithinItsLimitsAndClosesTwentyTim
 
         // JUCE's host-side XEmbedComponent posts resize handlers holding a raw pointer to
         // itself; they must run before the window goes.
-        pumpFor(50);
+        pumpMessagesFor(50);
         window.reset();
-        pumpFor(10);
+        pumpMessagesFor(10);
         EXPECT_EQ(instance->getActiveEditor(), nullptr);
     }
 

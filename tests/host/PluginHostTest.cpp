@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef VARENNE_VST3_BUNDLE
 #error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
 #endif
@@ -39,6 +41,30 @@ juce::AudioProcessor::BusesLayout layoutOf(const Set& main, const Set& sidechain
     layout.outputBuses.add(main);
     return layout;
 }
+
+// Prepares the instance and plays one block whose main channels hold a ramp: the audio must
+// come back unchanged, whatever layout the wrapper and the processor agreed on.
+void expectPassThrough(juce::AudioPluginInstance& instance, const juce::String& what)
+{
+    instance.prepareToPlay(48000.0, 64);
+    const int channels = std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, 64);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample(c, i, static_cast<float>(c + 1) * 0.01f * static_cast<float>(i - 32));
+    const auto original = buffer;
+    juce::MidiBuffer midi;
+    instance.processBlock(buffer, midi);
+    for (int c = 0; c < instance.getMainBusNumOutputChannels(); ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), original.getSample(c, i)) << what << ", channel " << c;
+    instance.releaseResources();
+}
+
+juce::String describe(const Set& main, const Set& sidechain)
+{
+    return main.getDescription() + " + " + (sidechain.isDisabled() ? "no sidechain" : sidechain.getDescription());
+}
 } // namespace
 
 TEST(PluginInHost, ReportsItsIdentity)
@@ -70,10 +96,9 @@ TEST(PluginInHost, AcceptsAndRefusesLayoutsAsAHostNegotiatesThem)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::disabled(), true },
-        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::disabled(), true }, { Set::mono(), Set::disabled(), true },
+        { Set::stereo(), Set::mono(), false },    { Set::mono(), Set::stereo(), false },
     };
     for (const auto& c : cases)
     {
@@ -81,7 +106,40 @@ TEST(PluginInHost, AcceptsAndRefusesLayoutsAsAHostNegotiatesThem)
         ASSERT_NE(instance, nullptr);
         const auto wanted = layoutOf(c.main, c.sidechain);
         const bool applied = instance->setBusesLayout(wanted) && instance->getBusesLayout() == wanted;
-        EXPECT_EQ(applied, c.accepted) << c.main.getDescription() << " + " << c.sidechain.getDescription();
+        EXPECT_EQ(applied, c.accepted) << describe(c.main, c.sidechain);
+        if (applied)
+            expectPassThrough(*instance, describe(c.main, c.sidechain));
+    }
+}
+
+// A track changes its layout several times on one instance; each accepted layout plays.
+TEST(PluginInHost, FollowsATrackThroughSuccessiveLayouts)
+{
+    struct Step
+    {
+        Set main, sidechain;
+        bool accepted;
+    };
+    const Step steps[] = {
+        { Set::mono(), Set::disabled(), true },   { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::disabled(), true },   { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), true }, { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::disabled(), true },   { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::mono(), true },
+    };
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    for (const auto& step : steps)
+    {
+        const auto before = instance->getBusesLayout();
+        const auto wanted = layoutOf(step.main, step.sidechain);
+        const bool applied = instance->setBusesLayout(wanted) && instance->getBusesLayout() == wanted;
+        EXPECT_EQ(applied, step.accepted) << describe(step.main, step.sidechain);
+        if (!step.accepted)
+        {
+            EXPECT_TRUE(instance->getBusesLayout() == before) << describe(step.main, step.sidechain);
+        }
+        expectPassThrough(*instance, describe(step.main, step.sidechain));
     }
 }
 

@@ -3,22 +3,16 @@
 
 #include <juce_events/juce_events.h>
 
-namespace juce
-{
-// JUCE's own message-loop step (not in its public headers; the modal loop helpers that wrap
-// it are compiled out of a plug-in build).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs)
 {
+    auto* messageManager = juce::MessageManager::getInstance();
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!done())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        // A zero-length run delivers one waiting message, or sleeps a millisecond if none waits.
+        messageManager->runDispatchLoopUntil(0);
     }
     return true;
 }

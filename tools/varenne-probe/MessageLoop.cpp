@@ -3,18 +3,12 @@
 
 #include <juce_events/juce_events.h>
 
-namespace juce
-{
-// JUCE's own message-loop step: not in its public headers, and the modal loop helpers that
-// wrap it are compiled out of this build.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace varenne_cli
 {
 bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs,
                          const std::function<void(int seconds)>& onSecond)
 {
+    auto* messageManager = juce::MessageManager::getInstance();
     const double start = juce::Time::getMillisecondCounterHiRes();
     int secondsReported = 0;
     while (!done())
@@ -24,8 +18,8 @@ bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs,
             return false;
         if (onSecond && static_cast<int>(elapsed / 1000.0) > secondsReported)
             onSecond(++secondsReported);
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        // A zero-length run delivers one waiting message, or sleeps a millisecond if none waits.
+        messageManager->runDispatchLoopUntil(0);
     }
     return true;
 }
