@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer, everything
 # instrumented) in BUILD_DIR if needed, then runs each one for SECONDS_EACH seconds on a fresh
-# copy of the generated seed corpus. Fails on any crash, leak, timeout or memory blow-up;
+# copy of the generated seed corpus and the inputs that once failed (fuzz/regressions). Fails on any crash, leak, timeout or memory blow-up;
 # the offending inputs are kept in BUILD_DIR/fuzz-artifacts.
 #
 # usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS_EACH
@@ -54,10 +54,10 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus"
     limits=(-rss_limit_mb=2048 -malloc_limit_mb=64)
     if [ "$target" = fuzz_recording_reader ]; then
-        cp "$work/seeds/recordings/"* "$corpus/"
+        cp "$work/seeds/recordings/"* "$root/fuzz/regressions/recordings/"* "$corpus/"
         limits=(-rss_limit_mb=512 -malloc_limit_mb=64)
     else
-        cp "$work/seeds/presets/"* "$root/fuzz/regressions/"* "$corpus/"
+        cp "$work/seeds/presets/"* "$root/fuzz/regressions/presets/"* "$corpus/"
     fi
     if [ "$target" = fuzz_set_state ]; then
         cp "$work/seeds/states/"* "$corpus/"

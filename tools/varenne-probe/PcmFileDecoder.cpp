@@ -11,8 +11,8 @@ namespace varenne_cli
 {
 namespace
 {
-// Far more than any recording has. JUCE's WAV reader never finishes reading a frame wider than
-// its scratch buffer (5760 bytes), and buffers are sized by the channel count.
+// Far more than any recording has. JUCE's readers never finish reading a frame wider than their
+// scratch buffer (5760 bytes), and buffers are sized by the channel count.
 constexpr unsigned int mostChannels = 256;
 
 // Passes reads through to the file and remembers what JUCE's readers do not report: a read
@@ -175,6 +175,9 @@ std::unique_ptr<AudioFileReader::Decoder> openPcmDecoder(const juce::File& file)
 
     if (reader->numChannels <= 0 || reader->lengthInSamples <= 0)
         fail(name + ": holds no audio");
+    // The readers convert these sizes only; any other would leave them reading no bytes at all.
+    if (const auto bits = reader->bitsPerSample; bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64)
+        fail(name + ": has samples of " + juce::String(bits) + " bits; 8, 16, 24, 32 or 64 can be read");
     if (reader->numChannels > mostChannels)
         fail(name + ": has " + juce::String(reader->numChannels) + " channels; at most " + juce::String(mostChannels) +
              " can be read");
