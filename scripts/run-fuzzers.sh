@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer, everything
 # instrumented) in BUILD_DIR if needed, then runs each one for SECONDS_EACH seconds on a fresh
-# copy of the generated seed corpus and the inputs that once failed (fuzz/regressions). Fails on any crash, leak, timeout or memory blow-up;
-# the offending inputs are kept in BUILD_DIR/fuzz-artifacts.
+# copy of the generated seed corpus and of the inputs that once failed (fuzz/regressions).
+# Fails on any crash, leak, timeout or memory blow-up; the offending inputs are kept in
+# BUILD_DIR/fuzz-artifacts.
 #
 # usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS_EACH
 set -euo pipefail
