@@ -9,6 +9,9 @@
 #ifndef VARENNE_VST3_BUNDLE
 #error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
 #endif
+#ifndef VARENNE_PROBE_EXECUTABLE
+#error "VARENNE_PROBE_EXECUTABLE must name the built varenne-probe"
+#endif
 
 namespace
 {
@@ -86,6 +89,20 @@ TEST(PluginInHost, ReportsItsIdentity)
     EXPECT_EQ(instance->getBus(true, 1)->getName(), "Sidechain");
     EXPECT_EQ(instance->getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(instance->getLatencySamples(), 0);
+}
+
+// The command-line tool and the plug-in take their version from one place.
+TEST(PluginInHost, ReportsTheVersionTheToolPrints)
+{
+    const auto expected = "varenne-probe " + findDescription().version + "\n";
+    for (const char* flag : { "--version", "-V" })
+    {
+        juce::ChildProcess tool;
+        ASSERT_TRUE(tool.start(juce::StringArray { VARENNE_PROBE_EXECUTABLE, flag })) << flag;
+        EXPECT_EQ(tool.readAllProcessOutput(), expected) << flag; // stdout and stderr together
+        EXPECT_TRUE(tool.waitForProcessToFinish(60000)) << flag;
+        EXPECT_EQ(tool.getExitCode(), 0u) << flag;
+    }
 }
 
 TEST(PluginInHost, AcceptsAndRefusesLayoutsAsAHostNegotiatesThem)

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the tool says about itself: --version prints the version the built plug-in reports to a
-// host, and the manual page describes exactly the commands and options the --help texts print.
+// The manual page describes exactly the commands and options the --help texts print.
 #include "ToolTestSupport.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VARENNE_VST3_BUNDLE
-#error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
-#endif
 #ifndef VARENNE_MANUAL_PAGE
 #error "VARENNE_MANUAL_PAGE must name the manual page's source"
 #endif
@@ -152,23 +146,6 @@ Names keysOf(const std::map<std::string, std::string>& map)
     return keys;
 }
 } // namespace
-
-TEST(ToolVersion, IsTheVersionThePluginReports)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, VARENNE_VST3_BUNDLE);
-    ASSERT_EQ(found.size(), 1) << VARENNE_VST3_BUNDLE;
-    const auto expected = "varenne-probe " + found.getFirst()->version.toStdString() + "\n";
-
-    for (const char* flag : { "--version", "-V" })
-    {
-        const auto run = runExecutable({ flag });
-        EXPECT_EQ(run.exitCode, 0) << flag;
-        EXPECT_EQ(run.out, expected) << flag;
-        EXPECT_EQ(run.err, "") << flag;
-    }
-}
 
 TEST(ManualPage, HasASubsectionForEachCommandTheHelpLists)
 {
