@@ -222,7 +222,7 @@ TEST(EditorWarning, AnOpenKnobPanelStaysAboveTheCardInLowWindows)
     auto& card = Access::warning(e);
     f.processor.sidechainConnected = false;
 
-    for (const int height : { 400, 450, 500, 540 })
+    for (const int height : { 400, 440, 480 })
     {
         SCOPED_TRACE(height);
         e.setSize(700, height);

@@ -34,8 +34,14 @@ public:
     {
         if (decoder == nullptr)
             return "cannot be decoded (out of memory)";
-        if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), writeCallback, metadataCallback,
-                                           errorCallback, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        input = std::make_unique<juce::FileInputStream>(file);
+        if (input->failedToOpen())
+            return "cannot be opened (" + input->getStatus().getErrorMessage() + ")";
+        // The stream interface, not the file one: a JUCE that bundles its own libFLAC leaves
+        // the file functions out, and the two copies must never be mixed.
+        if (FLAC__stream_decoder_init_stream(decoder, readCallback, seekCallback, tellCallback, lengthCallback,
+                                             eofCallback, writeCallback, metadataCallback, errorCallback,
+                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return "cannot be opened as FLAC";
         if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || !hasStreamInfo || decodeError)
             return "is damaged: its FLAC stream information cannot be read";
@@ -91,6 +97,45 @@ private:
         return FLAC__stream_decoder_reset(decoder) ? juce::String() : juce::String("cannot be decoded");
     }
 
+    static FLAC__StreamDecoderReadStatus readCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                                      void* client)
+    {
+        auto& in = *static_cast<FlacFileDecoder*>(client)->input;
+        const auto wanted = static_cast<int>(juce::jmin<size_t>(*bytes, 1 << 20));
+        const int got = in.read(buffer, wanted);
+        *bytes = static_cast<size_t>(juce::jmax(0, got));
+        if (got < 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seekCallback(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+    {
+        auto& in = *static_cast<FlacFileDecoder*>(client)->input;
+        return offset <= static_cast<FLAC__uint64>(in.getTotalLength()) &&
+                       in.setPosition(static_cast<juce::int64>(offset))
+                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    }
+
+    static FLAC__StreamDecoderTellStatus tellCallback(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+    {
+        *offset = static_cast<FLAC__uint64>(static_cast<FlacFileDecoder*>(client)->input->getPosition());
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus lengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                                          void* client)
+    {
+        *length = static_cast<FLAC__uint64>(static_cast<FlacFileDecoder*>(client)->input->getTotalLength());
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool eofCallback(const FLAC__StreamDecoder*, void* client)
+    {
+        return static_cast<FlacFileDecoder*>(client)->input->isExhausted();
+    }
+
     static FLAC__StreamDecoderWriteStatus writeCallback(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                         const FLAC__int32* const buffer[], void* client)
     {
@@ -144,6 +189,7 @@ private:
     }
 
     FLAC__StreamDecoder* decoder = nullptr;
+    std::unique_ptr<juce::FileInputStream> input;
     bool hasStreamInfo = false;
     bool counting = false;
     bool decodeError = false;
