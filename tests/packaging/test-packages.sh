@@ -90,13 +90,17 @@ test_deb_runs_from_a_scratch_root() {
     # Only system libraries: nothing from the build tree, no LD_LIBRARY_PATH.
     [[ "$(env -u LD_LIBRARY_PATH "$tool" --version)" == "varenne-probe $version" ]] ||
         fail "the installed tool does not report version $version"
-    env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" demo-recording "$work/demo.wav" >/dev/null
+    # The hardware routine: the probe signal, the example device's return of it, the measurement.
+    env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" signal -o "$work/probe.wav" >/dev/null
+    env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" demo-recording "$work/return.wav" >/dev/null
     local report
-    report="$(env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" measure "$work/demo.wav" -o "$work/demo.tfunc")"
+    report="$(env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" measure "$work/probe.wav" \
+        --output-wav "$work/return.wav" -o "$work/demo.tfunc")"
     # The example device is a smooth static curve: its clone reproduces it to well below -30 dB.
     local error_db
     error_db="$(sed -nE 's/^reproduction +error (-?[0-9.]+) dB.*/\1/p' <<<"$report")"
     [[ -n "$error_db" ]] || fail "measure printed no reproduction error: $report"
+    grep -q '^device        static$' <<<"$report" || fail "the example device was not found static: $report"
     awk -v e="$error_db" 'BEGIN { exit !(e < -30) }' || fail "reproduction error $error_db dB"
     env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" info "$work/demo.tfunc" | grep -q '^format version  3$' ||
         fail "info cannot read the measured curve"
