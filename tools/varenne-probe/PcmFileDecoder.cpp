@@ -59,9 +59,10 @@ private:
 };
 
 // JUCE's readers allocate a chunk's claimed size for some metadata chunks before reading them.
-// Returns what is wrong when a chunk other than the audio data claims more bytes than the file
-// has left (the audio data's own claim is checked against its frames later, with a clearer
-// message); an empty string otherwise, also for files that are neither RIFF nor AIFF.
+// Returns what is wrong when a chunk other than the audio data, before or after it, claims more
+// bytes than the file has left (the audio data's own claim is checked against its frames later,
+// with a clearer message); an empty string otherwise, also for files that are neither RIFF nor
+// AIFF.
 juce::String checkChunkSizes(juce::FileInputStream& stream)
 {
     char id[4] = {};
@@ -83,9 +84,10 @@ juce::String checkChunkSizes(juce::FileInputStream& stream)
         const auto size = static_cast<juce::int64>(riff ? static_cast<juce::uint32>(stream.readInt())
                                                         : static_cast<juce::uint32>(stream.readIntBigEndian()));
         const bool audioData = std::memcmp(id, riff ? "data" : "SSND", 4) == 0;
-        if (audioData)
-            break;
         const auto remaining = fileSize - position - 8;
+        // The readers go on past the audio data to later chunks, unless it runs off the end.
+        if (audioData && size > remaining)
+            break;
         if (size > remaining)
             return "is damaged: its '" +
                    juce::String::fromUTF8(id, 4).retainCharacters(
