@@ -23,8 +23,9 @@ CurveFile readCurveFile(const juce::File& file)
     const auto size = stream.getTotalLength();
     if (size <= largestCurveFileBytes)
         stream.readIntoMemoryBlock(data, largestCurveFileBytes + 1);
-    if (size > largestCurveFileBytes || static_cast<juce::int64>(data.getSize()) > largestCurveFileBytes)
-        fail(name + ": is " + juce::File::descriptionOfSizeInBytes(juce::jmax<juce::int64>(size, data.getSize())) +
+    const auto sizeRead = static_cast<juce::int64>(data.getSize());
+    if (size > largestCurveFileBytes || sizeRead > largestCurveFileBytes)
+        fail(name + ": is " + juce::File::descriptionOfSizeInBytes(juce::jmax(size, sizeRead)) +
              ", far larger than any transfer-function file (files over " +
              juce::File::descriptionOfSizeInBytes(largestCurveFileBytes) + " are refused)");
 

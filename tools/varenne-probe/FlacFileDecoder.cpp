@@ -124,10 +124,9 @@ private:
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
 
-    static FLAC__StreamDecoderLengthStatus lengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* length,
-                                                          void* client)
+    static FLAC__StreamDecoderLengthStatus lengthCallback(const FLAC__StreamDecoder*, FLAC__uint64* bytes, void* client)
     {
-        *length = static_cast<FLAC__uint64>(static_cast<FlacFileDecoder*>(client)->input->getTotalLength());
+        *bytes = static_cast<FLAC__uint64>(static_cast<FlacFileDecoder*>(client)->input->getTotalLength());
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
