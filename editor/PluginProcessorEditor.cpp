@@ -2,7 +2,9 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/EditorStyles.h"
+#include "estimation/CaptureLimits.h"
 #include "estimation/TableSmoothing.h"
+#include "estimation/TransferGrid.h"
 #include "processor/PluginParameters.h"
 #include "ui_core/Theme.h"
 
@@ -12,7 +14,7 @@
 
 namespace
 {
-constexpr int kTransferPoints = 16384;
+constexpr int kTransferPoints = static_cast<int>(kTransferTableSize);
 
 // Control bar geometry: the left group runs from kLeftGroupX in steps of kButtonStep, the right
 // group ends kBarMargin from the right edge.
@@ -159,7 +161,7 @@ void PluginProcessorEditor::createTopPanel()
         auto box = std::make_unique<ui_core::NumberBox>(label);
         box->setName(label);
         box->setStyle(lagStyle);
-        box->setRange(0.0, 512.0, 0.01);
+        box->setRange(0.0, static_cast<double>(kMaxLatencySamples), 0.01);
         box->repaint();
         box->setTooltip(tooltip);
         addAndMakeVisible(*box);
@@ -167,9 +169,10 @@ void PluginProcessorEditor::createTopPanel()
     };
     xLagBox = makeLagBox("X Lag", "Sample delay amount - latency compensation for sidechain input.");
     yLagBox = makeLagBox("Y Lag", "Sample delay amount - latency compensation for main input.");
-    const int lagWidth =
-        juce::jmax(textWidth(lagStyle.labelFont, "X Lag"), textWidth(lagStyle.valueFont, "512.00 smp")) +
-        2 * lagStyle.paddingX;
+    // Wide enough for the largest latency, as the box shows it.
+    const auto widestLag = juce::String(static_cast<double>(kMaxLatencySamples), 2) + lagStyle.suffix;
+    const int lagWidth = juce::jmax(textWidth(lagStyle.labelFont, "X Lag"), textWidth(lagStyle.valueFont, widestLag)) +
+                         2 * lagStyle.paddingX;
     xLagBox->setSize(lagWidth, 50);
     yLagBox->setSize(lagWidth, 50);
 

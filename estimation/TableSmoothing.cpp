@@ -1,5 +1,7 @@
 #include "estimation/TableSmoothing.h"
 
+#include "estimation/CatmullRom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -187,8 +189,7 @@ std::vector<double> resampleHalfStep(const std::vector<double>& table)
         const double p1 = table[i - 1];
         const double p2 = table[i];
         const double p3 = table[i + 1];
-        resampled[i] = 0.5 * (2.0 * p1 + (p2 - p0) * 0.5 + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * 0.25 +
-                              (-p0 + 3.0 * p1 - 3.0 * p2 + p3) * 0.125);
+        resampled[i] = catmullRom(p0, p1, p2, p3, 0.5);
     }
     return resampled;
 }

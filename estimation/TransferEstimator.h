@@ -1,15 +1,9 @@
 #pragma once
 
+#include "estimation/EstimationMethod.h"
 #include "estimation/TransferGrid.h"
 
-#include <cstdint>
 #include <vector>
-
-enum class EstimationMethod : std::uint8_t
-{
-    Mean = 0,
-    Odr = 7,
-};
 
 struct TransferEstimate
 {

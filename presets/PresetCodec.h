@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "estimation/TransferGrid.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -8,7 +10,7 @@
 #include <vector>
 
 // Number of table values a transfer-function preset carries.
-constexpr int kPresetTableSize = 16384;
+constexpr int kPresetTableSize = static_cast<int>(kTransferTableSize);
 
 // The only preset format version this code writes and reads.
 constexpr int kPresetFormatVersion = 3;

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/CaptureAlignment.h"
 
+#include "estimation/CaptureLimits.h"
+#include "estimation/CatmullRom.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double fractionEpsilon = 1e-9;
-
-double catmullRom(double p0, double p1, double p2, double p3, double f)
-{
-    return 0.5 * (2.0 * p1 + (p2 - p0) * f + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * f * f +
-                  (3.0 * p1 - p0 - 3.0 * p2 + p3) * f * f * f);
-}
 
 struct Delay
 {
@@ -30,7 +27,7 @@ Delay delayWithin(int e, double latency)
 
 double sanitisedLatency(double latency)
 {
-    return std::isfinite(latency) ? std::clamp(latency, 0.0, 512.0) : 0.0;
+    return std::isfinite(latency) ? std::clamp(latency, 0.0, static_cast<double>(kMaxLatencySamples)) : 0.0;
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "estimation/CaptureLimits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -15,7 +17,7 @@
 class CaptureRingBuffer
 {
 public:
-    static constexpr int defaultCapacity = 131072;
+    static constexpr int defaultCapacity = kLongestCaptureSamples;
 
     CaptureRingBuffer();
 

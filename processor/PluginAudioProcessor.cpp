@@ -98,8 +98,8 @@ void PluginAudioProcessor::refitTransferFunction()
         return;
 
     const int smoothing = static_cast<int>(raw(ParameterIds::smoothing));
-    const auto method = choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), 2) == 0 ? EstimationMethod::Odr
-                                                                                        : EstimationMethod::Mean;
+    const auto method = methodOfCaptureAlgorithmChoice(
+        choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), static_cast<int>(captureAlgorithmChoices.size())));
 
     // The previous worker has posted its result already and is only returning.
     if (refitThread.joinable())

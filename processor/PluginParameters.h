@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "estimation/CaptureLimits.h"
+#include "estimation/EstimationMethod.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -17,7 +20,19 @@ inline constexpr const char* captureLength = "captureLength";
 } // namespace ParameterIds
 
 // Samples per "Capture Length" choice: "16k", "32k", "64k", "128k".
-inline constexpr std::array<int, 4> captureLengthSamples { 16384, 32768, 65536, 131072 };
+inline constexpr std::array<int, 4> captureLengthSamples { kLongestCaptureSamples / 8, kLongestCaptureSamples / 4,
+                                                           kLongestCaptureSamples / 2, kLongestCaptureSamples };
+
+// The methods of the "Capture Algorithm" choices, in the parameter's order: saved states hold
+// the choice index, so the order stays.
+inline constexpr std::array<EstimationMethod, 2> captureAlgorithmChoices { EstimationMethod::Odr,
+                                                                           EstimationMethod::Mean };
+
+// The method of a "Capture Algorithm" choice index (clamped to the choices).
+EstimationMethod methodOfCaptureAlgorithmChoice(int choiceIndex) noexcept;
+
+// The "Capture Algorithm" choice index of a method.
+int captureAlgorithmChoiceOf(EstimationMethod method) noexcept;
 
 // The seven host-automatable parameters, in the order the host lists them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
