@@ -4,7 +4,7 @@
 // frames, and the start of the file where a probe's marker would be).
 #include "AudioFileReader.h"
 #include "CliError.h"
-#include "LatencyDetection.h"
+#include "analysis/LatencyDetection.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length <= 0 || reader.getNumChannels() <= 0 || !(reader.getSampleRate() > 0.0))
             fuzzFailure("an opened file must hold audio");
 
-        const auto newest = juce::jmin<juce::int64>(length, varenne_cli::delayAnalysisWindow);
+        const auto newest = juce::jmin<juce::int64>(length, analysis::delayAnalysisWindow);
         const auto channels = reader.read(length - newest, newest);
         if (channels.size() != static_cast<size_t>(reader.getNumChannels()) ||
             channels.front().size() != static_cast<size_t>(newest))

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hardware measurements with the probe signal: generated devices with known curves and known
 // delays played the probe, their returns measured as files by the `measure` command.
-#include "ProbeSignal.h"
 #include "ToolTestSupport.h"
+#include "analysis/Probe.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,7 +18,7 @@ using namespace tool_test;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double toneHz = varenne_cli::probeToneHz;
+constexpr double toneHz = analysis::probeToneHz;
 constexpr double gridStep = 2.0 / 16383.0;
 
 using Curve = std::function<double(double)>;
@@ -138,7 +138,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-constexpr double p = varenne_cli::probePeak;
+constexpr double p = analysis::probePeak;
 // Output peaks over the tone's range: tanh(2p); asymmetric: |f(-p)|; hard clip: 0.6.
 const double softPeak = std::tanh(2.0 * p);
 const double asymmetricPeak = std::abs(asymmetricClip(-p));
@@ -195,7 +195,7 @@ TEST_P(ProbeMeasurement, FindsTheDelayFromTheMarkerAndJudgesTheDevice)
 {
     const auto& c = GetParam();
     TempFolder folder;
-    const auto probe = varenne_cli::generateProbe(rate);
+    const auto probe = analysis::Probe(rate).generate();
     writeWav(folder.file("probe.wav"), { probe });
     writeWav(folder.file("return.wav"), { returnOf(c, probe) });
 
@@ -263,22 +263,22 @@ TEST(SignalCommand, WritesAMonoFloatProbeThatMeasureRecognises)
         EXPECT_TRUE(reader->usesFloatingPointData);
 
         const auto samples = readWav(file)[0];
-        const auto layout = varenne_cli::probeLayout(sampleRate);
+        const analysis::Probe probe(sampleRate);
+        const auto& layout = probe.layout();
         ASSERT_EQ(samples.size(), layout.total);
         double peak = 0.0;
         for (double v : samples)
             peak = std::max(peak, std::abs(v));
-        EXPECT_NEAR(peak, varenne_cli::probePeak, 1e-3);
+        EXPECT_NEAR(peak, analysis::probePeak, 1e-3);
         EXPECT_LT(peak, 1.0);
         EXPECT_GE(layout.fullLevel.length, 131072u + layout.settle);
         EXPECT_EQ(layout.fullLevel.start + layout.fullLevel.length, samples.size());
 
-        const std::vector<double> head(samples.begin(),
-                                       samples.begin() + static_cast<long>(varenne_cli::probeHeadFrames(sampleRate)));
-        EXPECT_TRUE(varenne_cli::startsWithProbeMarker(head, sampleRate));
-        EXPECT_FALSE(varenne_cli::startsWithProbeMarker(head, sampleRate * 2.0)); // another rate's probe differs
+        const std::vector<double> head(samples.begin(), samples.begin() + static_cast<long>(probe.headFrames()));
+        EXPECT_TRUE(probe.isStartOf(head));
+        EXPECT_FALSE(analysis::Probe(sampleRate * 2.0).isStartOf(head)); // another rate's probe differs
         auto tone = record(sine(110.0), softClip, head.size()).x;
-        EXPECT_FALSE(varenne_cli::startsWithProbeMarker(tone, sampleRate));
+        EXPECT_FALSE(probe.isStartOf(tone));
     }
 }
 
@@ -286,7 +286,7 @@ TEST(SignalCommand, WritesAMonoFloatProbeThatMeasureRecognises)
 TEST(ProbeLatency, OptionsAndAutoLatencyWinOverTheMarker)
 {
     TempFolder folder;
-    const auto probe = varenne_cli::generateProbe(rate);
+    const auto probe = analysis::Probe(rate).generate();
     writeWav(folder.file("probe.wav"), { probe });
     const Case c { "late", staticDevice(softClip), softClip, 0, 0, 0, 12.5, 0.0, 0.0, true };
     writeWav(folder.file("return.wav"), { returnOf(c, probe) });
@@ -317,7 +317,7 @@ TEST(ProbeLatency, OptionsAndAutoLatencyWinOverTheMarker)
 TEST(ProbeLatency, ReturnWithoutTheMarkerFails)
 {
     TempFolder folder;
-    const auto probe = varenne_cli::generateProbe(rate);
+    const auto probe = analysis::Probe(rate).generate();
     writeWav(folder.file("probe.wav"), { probe });
     writeWav(folder.file("return.wav"), { record(sine(110.0), softClip, probe.size()).y });
     const auto run = runInProcess(measureArgs(folder));

@@ -6,8 +6,8 @@
 #include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "CurveTable.h"
 #include "OutputFiles.h"
+#include "analysis/CurveTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -122,8 +122,8 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
                                               const float* in = chunk.getReadPointer(c);
                                               float* shapedSamples = shaped.getWritePointer(c);
                                               for (int i = 0; i < frames; ++i)
-                                                  shapedSamples[i] = toFloat(
-                                                      evaluateCurve(curve.table, static_cast<double>(in[i]) / peak));
+                                                  shapedSamples[i] = toFloat(analysis::evaluateCurve(
+                                                      curve.table, static_cast<double>(in[i]) / peak));
                                           }
                                           if (!writer->writeFromAudioSampleBuffer(shaped, 0, frames))
                                               fail(target.getFullPathName() + ": cannot encode the WAV data");

@@ -3,7 +3,6 @@
 
 #include "AudioFileReader.h"
 #include "CliError.h"
-#include "ProbeSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,10 +21,11 @@ juce::String describeChannels(int count)
 }
 
 // Only a look: garbage at the start of a long recording that is not measured is no error.
-bool startsWithProbe(const std::vector<double>& head, double sampleRate)
+std::optional<analysis::Probe> probeAtStart(const std::vector<double>& head, double sampleRate)
 {
-    return std::all_of(head.begin(), head.end(), [](double v) { return std::isfinite(v); }) &&
-           startsWithProbeMarker(head, sampleRate);
+    if (!std::all_of(head.begin(), head.end(), [](double v) { return std::isfinite(v); }))
+        return std::nullopt;
+    return analysis::recogniseProbe(head, sampleRate);
 }
 } // namespace
 
@@ -67,11 +67,13 @@ Recording readRecording(const juce::File& input, const juce::File* output, juce:
     // probe's length, Y from its start as far as a marker may have been delayed. Either may be
     // the longer.
     const auto rate = recording.sampleRate;
-    const auto head = static_cast<juce::int64>(probeHeadFrames(rate));
-    if (lengthX >= head && startsWithProbe(in.read(0, head, AudioFileReader::NonFinite::keep)[0], rate))
+    const auto head = static_cast<juce::int64>(analysis::Probe::headFramesAt(rate));
+    if (lengthX >= head)
+        recording.probe = probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[0], rate);
+    if (recording.probe)
     {
-        const auto probeLength = static_cast<juce::int64>(probeLayout(rate).total);
-        const auto reach = probeLength + static_cast<juce::int64>(std::ceil(maxProbeDelaySeconds * rate)) + 64;
+        const auto probeLength = static_cast<juce::int64>(recording.probe->length());
+        const auto reach = static_cast<juce::int64>(recording.probe->returnReach());
         recording.x = readX(0, juce::jmin(lengthX, probeLength));
         recording.y = readY(0, juce::jmin(lengthY, reach));
         recording.totalFrames = juce::jmax(lengthX, lengthY);

@@ -4,7 +4,7 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "OutputFiles.h"
-#include "ProbeSignal.h"
+#include "analysis/Probe.h"
 
 #include <cmath>
 
@@ -34,7 +34,8 @@ Recording makeDemoRecording(double sampleRate)
     Recording recording;
     recording.sampleRate = sampleRate;
     recording.source = "demo recording";
-    recording.x = generateProbe(sampleRate);
+    recording.probe = analysis::Probe(sampleRate);
+    recording.x = recording.probe->generate();
     const auto total =
         recording.x.size() + demoReturnDelay + static_cast<size_t>(std::lround(tailSeconds * sampleRate));
     recording.y.assign(total, 0.0);

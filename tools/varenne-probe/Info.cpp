@@ -5,7 +5,7 @@
 #include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "CurveTable.h"
+#include "analysis/CurveTable.h"
 
 #include <iomanip>
 
@@ -31,7 +31,7 @@ int runInfoCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
 
     const auto file = fileFromArgument(arguments.positionals()[0]);
     const auto curve = readCurveFile(file);
-    const auto s = summariseCurve(curve.table);
+    const auto s = analysis::summariseCurve(curve.table);
     const char* monotonic = s.nonDecreasing && s.nonIncreasing ? "yes (constant)"
                             : s.nonDecreasing                  ? "yes (rising)"
                             : s.nonIncreasing                  ? "yes (falling)"

@@ -5,12 +5,15 @@
 #include "CliError.h"
 #include "CommandLineText.h"
 #include "CurvePlot.h"
-#include "DeviceVerdict.h"
 #include "MeasureReport.h"
 #include "MessageLoop.h"
+#include "MethodNames.h"
 #include "OutputFiles.h"
 #include "PlotSize.h"
 #include "ProbeMeasurement.h"
+#include "VerdictText.h"
+#include "analysis/DeviceVerdict.h"
+#include "estimation/CaptureLimits.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
@@ -65,11 +68,11 @@ and whether the other method would reproduce the device at least 10 dB better.
 namespace
 {
 constexpr int hostBlockSize = 512;
-constexpr double maxLatency = 512.0;
+constexpr double maxLatency = kMaxLatencySamples;
 
 // What a measurement reads of a recording: the newest samples the processor's capture holds at
 // the freeze, and those the delay analysis looks at. The processor keeps nothing older.
-const juce::int64 framesMeasured = std::max(CaptureRingBuffer::defaultCapacity, delayAnalysisWindow);
+const juce::int64 framesMeasured = std::max(CaptureRingBuffer::defaultCapacity, analysis::delayAnalysisWindow);
 
 void setParameter(PluginAudioProcessor& processor, const char* id, float value)
 {
@@ -152,6 +155,24 @@ AlignedCapture alignedCaptureOf(const Recording& recording, int capacity, int le
         fail("the latencies leave no sample pairs to measure");
     return std::move(*aligned);
 }
+
+// What the verdict judges: the measured capture and curve, the other method's curve on the
+// same capture and the recording as it was aligned.
+analysis::MeasurementFindings findingsOf(const MeasureResult& result, const PreparedMeasurement& prepared)
+{
+    analysis::MeasurementFindings findings;
+    findings.x = result.measuredX;
+    findings.y = result.measuredY;
+    findings.peakX = result.peakX;
+    findings.peakY = result.peakY;
+    findings.table = result.table;
+    findings.method = prepared.settings.method;
+    findings.reproductionErrorDb = result.reproductionErrorDb;
+    findings.otherMethodErrorDb = analysis::reproductionErrorOfMethod(
+        result.measuredX, result.measuredY, otherMethod(prepared.settings.method), prepared.settings.smoothing);
+    findings.recording = &prepared.alignment;
+    return findings;
+}
 } // namespace
 
 MeasureResult measureRecording(const Recording& recording, const MeasureSettings& settings, std::ostream& log)
@@ -163,7 +184,7 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
         fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
              juce::String(result.captureLength) + " samples, the recording has " + juce::String(available));
 
-    result.detectedDelay = estimateDelay(recording.x, recording.y, static_cast<int>(maxLatency));
+    result.detectedDelay = analysis::estimateDelay(recording.x, recording.y, kMaxLatencySamples);
     double latencyX = settings.latencyX;
     double latencyY = settings.latencyY;
     if (settings.autoLatency)
@@ -175,7 +196,8 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
     }
 
     PluginAudioProcessor processor;
-    setParameter(processor, ParameterIds::captureAlgorithm, static_cast<float>(settings.algorithmIndex));
+    setParameter(processor, ParameterIds::captureAlgorithm,
+                 static_cast<float>(captureAlgorithmChoiceOf(settings.method)));
     setParameter(processor, ParameterIds::smoothing, static_cast<float>(settings.smoothing));
     setParameter(processor, ParameterIds::captureLength, static_cast<float>(settings.lengthIndex));
     setParameter(processor, ParameterIds::latencyX, static_cast<float>(latencyX));
@@ -238,10 +260,10 @@ MeasureResult measureRecording(const Recording& recording, const MeasureSettings
         result.artist = *settings.artist;
     }
 
-    result.covered = coveredInputRange(nx);
-    if (settings.algorithmIndex == 1)
-        result.branchGap = largestBranchGap(nx, ny);
-    result.reproductionErrorDb = reproductionErrorDb(result.table, nx, ny);
+    result.covered = analysis::coveredInputRange(nx);
+    if (settings.method == EstimationMethod::Mean)
+        result.branchGap = analysis::largestBranchGap(nx, ny);
+    result.reproductionErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
 
     result.measuredX = nx;
     result.measuredY = ny;
@@ -283,7 +305,10 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         failUsage("measure needs -o CURVE.tfunc");
 
     MeasureSettings settings;
-    settings.algorithmIndex = 1 - arguments.choice("--method", { "mean", "odr" }).value_or(0);
+    const EstimationMethod methods[] = { EstimationMethod::Mean, EstimationMethod::Odr };
+    settings.method =
+        methods[arguments.choice("--method", { methodOptionName(methods[0]), methodOptionName(methods[1]) })
+                    .value_or(0)];
     settings.smoothing = arguments.integer("--smoothing", 1, 100).value_or(50);
     settings.lengthIndex = arguments.choice("--length", { "16k", "32k", "64k", "128k" }).value_or(2);
     settings.latencyX = arguments.number("--latency-x", 0.0, maxLatency).value_or(0.0);
@@ -328,9 +353,10 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     auto prepared =
         prepareMeasurement(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"), err);
     const auto result = measureRecording(prepared.recording, prepared.settings, err);
-    if (prepared.source != LatencySource::Marker)
-        prepared.residualDelay = result.latencyX - result.latencyY;
-    const auto verdict = assessDevice(result, prepared);
+    auto& alignment = prepared.alignment;
+    if (alignment.source != analysis::LatencySource::Marker)
+        alignment.residualDelay = result.latencyX - result.latencyY;
+    const auto verdict = analysis::assessDevice(findingsOf(result, prepared));
 
     files.add(curveFile, result.presetData);
     if (plotFile)
@@ -347,21 +373,21 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         << juce::String(recording.sampleRate, recording.sampleRate == std::floor(recording.sampleRate) ? 0 : 2)
         << " Hz\n";
     out << std::fixed;
-    out << "settings      " << (settings.algorithmIndex == 0 ? "ODR" : "Mean") << ", smoothing " << settings.smoothing
+    out << "settings      " << methodDisplayName(settings.method) << ", smoothing " << settings.smoothing
         << ", capture " << lengthName(settings.lengthIndex) << " (newest " << result.captureLength
         << " samples), latency X " << std::setprecision(2) << result.latencyX << ", latency Y " << result.latencyY
         << "\n";
-    if (prepared.source == LatencySource::Marker)
+    const auto& marker = alignment.marker;
+    if (alignment.source == analysis::LatencySource::Marker)
     {
-        out << "delay         " << describeDelay(prepared.marker.delay) << " (from the probe's marker "
-            << (prepared.marker.marker == 0 ? "A" : "B") << "), compensated: Y moved by " << prepared.shift
+        out << "delay         " << describeDelay(marker.delay) << " (from the probe's marker "
+            << (marker.marker == 0 ? "A" : "B") << "), compensated: Y moved by " << alignment.shift
             << " samples, latency X " << std::setprecision(2) << result.latencyX
-            << (prepared.marker.inverted ? " (the device inverts polarity)" : "") << "\n";
+            << (marker.inverted ? " (the device inverts polarity)" : "") << "\n";
     }
-    else if (prepared.isProbe && prepared.marker.found &&
-             std::abs(prepared.marker.delay - (result.latencyX - result.latencyY)) > 0.5)
+    else if (alignment.probe && marker.found && std::abs(marker.delay - (result.latencyX - result.latencyY)) > 0.5)
     {
-        err << "hint: the probe's marker says " << describeDelay(prepared.marker.delay)
+        err << "hint: the probe's marker says " << describeDelay(marker.delay)
             << "; without latency options measure takes the delay from it" << std::endl;
     }
     else if (delay.found)
@@ -397,7 +423,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     out << std::setprecision(4);
     out << "covered input " << result.covered.lowest << " .. " << result.covered.highest
         << " (of X's peak; the table is extended linearly beyond)\n";
-    if (settings.algorithmIndex == 1)
+    if (settings.method == EstimationMethod::Mean)
     {
         if (result.branchGap.measured)
             out << "hysteresis    largest gap between rising and falling branches " << std::setprecision(6)
@@ -411,12 +437,11 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (verdict.isStatic)
         out << "device        static\n";
     else
-        out << "device        not static: " << verdict.reasons.joinIntoString("; ") << "\n";
+        out << "device        not static: " << describeReasons(verdict).joinIntoString("; ") << "\n";
     if (verdict.betterMethod)
-        out << "method        " << (*verdict.betterMethod == 0 ? "ODR" : "Mean")
-            << " reproduces this recording better (" << std::setprecision(1) << verdict.otherMethodErrorDb
-            << " dB against " << verdict.reproductionErrorDb << " dB): try --method "
-            << (*verdict.betterMethod == 0 ? "odr" : "mean") << "\n";
+        out << "method        " << methodDisplayName(*verdict.betterMethod) << " reproduces this recording better ("
+            << std::setprecision(1) << verdict.otherMethodErrorDb << " dB against " << verdict.reproductionErrorDb
+            << " dB): try --method " << methodOptionName(*verdict.betterMethod) << "\n";
     out << "wrote         " << curveFile.getFullPathName() << " (artist \"" << result.artist << "\")\n";
     if (plotFile)
         out << "wrote         " << plotFile->getFullPathName() << "\n";

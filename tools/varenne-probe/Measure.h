@@ -2,8 +2,9 @@
 #pragma once
 
 #include "AudioFiles.h"
-#include "CaptureAnalysis.h"
-#include "LatencyDetection.h"
+#include "analysis/CaptureAnalysis.h"
+#include "analysis/LatencyDetection.h"
+#include "estimation/EstimationMethod.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,10 +14,11 @@
 
 namespace varenne_cli
 {
-// Settings of one measurement, in the plug-in's own terms (choice indices as its parameters).
+// Settings of one measurement, in the plug-in's own terms (its method, and choice indices as its
+// parameters hold them).
 struct MeasureSettings
 {
-    int algorithmIndex = 1; // "Capture Algorithm": 0 = ODR, 1 = Mean
+    EstimationMethod method = EstimationMethod::Mean;
     int smoothing = 50;
     int lengthIndex = 2; // "Capture Length": 16k, 32k, 64k, 128k
     double latencyX = 0.0;
@@ -39,9 +41,9 @@ struct MeasureResult
     double latencyY = 0.0;
     int captureLength = 0;
     size_t estimatedPairs = 0; // pairs the estimator received
-    DelayEstimate detectedDelay;
-    CoveredRange covered;
-    BranchGap branchGap;
+    analysis::DelayEstimate detectedDelay;
+    analysis::CoveredRange covered;
+    analysis::BranchGap branchGap;
     double reproductionErrorDb = 0.0;
     // The capture the estimator received, each normalised to its peak, and those peaks.
     std::vector<double> measuredX;

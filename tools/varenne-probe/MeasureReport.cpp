@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MeasureReport.h"
 
+#include "MethodNames.h"
+#include "VerdictText.h"
+
 #include <cmath>
 
 namespace varenne_cli
@@ -24,56 +27,53 @@ juce::var strings(const juce::StringArray& lines)
         list.add(line);
     return list;
 }
-
-juce::var methodName(int algorithmIndex)
-{
-    return algorithmIndex == 0 ? "odr" : "mean";
-}
 } // namespace
 
 double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared)
 {
-    if (prepared.source == LatencySource::Marker)
-        return prepared.marker.delay;
+    if (prepared.alignment.source == analysis::LatencySource::Marker)
+        return prepared.alignment.marker.delay;
     return result.latencyX - result.latencyY;
 }
 
 juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
-                               const DeviceVerdict& verdict)
+                               const analysis::DeviceVerdict& verdict)
 {
+    const auto& alignment = prepared.alignment;
+    const auto& found = alignment.marker;
     auto* report = new juce::DynamicObject();
     const juce::var root(report);
     report->setProperty("latencySamples", number(usedDelay(result, prepared)));
-    report->setProperty("latencyFrom", latencySourceName(prepared.source));
+    report->setProperty("latencyFrom", latencySourceName(alignment.source));
     report->setProperty("latencyX", number(result.latencyX));
     report->setProperty("latencyY", number(result.latencyY));
-    report->setProperty("shiftSamples", static_cast<juce::int64>(prepared.shift));
-    report->setProperty("probe", prepared.isProbe);
-    if (prepared.isProbe)
+    report->setProperty("shiftSamples", static_cast<juce::int64>(alignment.shift));
+    report->setProperty("probe", alignment.probe.has_value());
+    if (alignment.probe)
     {
         auto* marker = new juce::DynamicObject();
         const juce::var markerVar(marker);
-        marker->setProperty("found", prepared.marker.found);
-        if (prepared.marker.found)
+        marker->setProperty("found", found.found);
+        if (found.found)
         {
-            marker->setProperty("delaySamples", number(prepared.marker.delay));
-            marker->setProperty("which", prepared.marker.marker == 0 ? "A" : "B");
-            marker->setProperty("strength", number(prepared.marker.strength));
-            marker->setProperty("inverted", prepared.marker.inverted);
-            marker->setProperty("otherMarkerDelaySamples",
-                                prepared.marker.bothFound ? number(prepared.marker.otherDelay) : juce::var());
-            marker->setProperty("echoStrength", number(prepared.marker.echoStrength));
-            marker->setProperty("echoDelaySamples", number(prepared.marker.echoDelay));
+            marker->setProperty("delaySamples", number(found.delay));
+            marker->setProperty("which", found.marker == 0 ? "A" : "B");
+            marker->setProperty("strength", number(found.strength));
+            marker->setProperty("inverted", found.inverted);
+            marker->setProperty("otherMarkerDelaySamples", found.bothFound ? number(found.otherDelay) : juce::var());
+            marker->setProperty("echoStrength", number(found.echoStrength));
+            marker->setProperty("echoDelaySamples", number(found.echoDelay));
         }
         report->setProperty("marker", markerVar);
     }
     report->setProperty("static", verdict.isStatic);
-    report->setProperty("reasons", strings(verdict.reasons));
-    report->setProperty("method", methodName(prepared.settings.algorithmIndex));
+    report->setProperty("reasons", strings(describeReasons(verdict)));
+    report->setProperty("method", methodOptionName(prepared.settings.method));
     report->setProperty("captureLength", result.captureLength);
     report->setProperty("reproductionErrorDb", number(verdict.reproductionErrorDb));
     report->setProperty("otherMethodErrorDb", number(verdict.otherMethodErrorDb));
-    report->setProperty("betterMethod", verdict.betterMethod ? methodName(*verdict.betterMethod) : juce::var());
+    report->setProperty("betterMethod",
+                        verdict.betterMethod ? juce::var(methodOptionName(*verdict.betterMethod)) : juce::var());
     juce::Array<juce::var> covered { number(result.covered.lowest), number(result.covered.highest) };
     report->setProperty("coveredInput", covered);
     report->setProperty("hysteresis", number(verdict.hysteresis));
@@ -90,7 +90,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     }
     report->setProperty("levels", levels);
     report->setProperty("drift", number(verdict.drift));
-    report->setProperty("notes", strings(verdict.notes));
+    report->setProperty("notes", strings(describeNotes(verdict)));
     return juce::JSON::toString(root) + "\n";
 }
 } // namespace varenne_cli

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DeviceVerdict.h"
 #include "Measure.h"
 #include "ProbeMeasurement.h"
+#include "analysis/DeviceVerdict.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,5 +15,5 @@ double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepare
 
 // The JSON object `measure --report` writes. Every number is finite; unknown values are null.
 juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
-                               const DeviceVerdict& verdict);
+                               const analysis::DeviceVerdict& verdict);
 } // namespace varenne_cli

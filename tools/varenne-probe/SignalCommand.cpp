@@ -5,7 +5,7 @@
 #include "AudioFiles.h"
 #include "CliError.h"
 #include "OutputFiles.h"
-#include "ProbeSignal.h"
+#include "analysis/Probe.h"
 
 namespace varenne_cli
 {
@@ -47,7 +47,7 @@ int runSignalCommand(const juce::StringArray& args, std::ostream& out, std::ostr
     const auto target = fileFromArgument(*arguments.value("-o"));
     OutputFiles files;
     files.check(target);
-    const auto probe = generateProbe(sampleRate);
+    const auto probe = analysis::Probe(sampleRate).generate();
     files.add(target, encodeFloatWav({ probe }, sampleRate));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (probe signal, " << probe.size() << " samples at "

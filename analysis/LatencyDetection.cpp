@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LatencyDetection.h"
+#include "analysis/LatencyDetection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
-namespace varenne_cli
+namespace analysis
 {
 namespace
 {
@@ -56,8 +57,11 @@ DelayEstimate estimateDelay(const std::vector<double>& xIn, const std::vector<do
 {
     DelayEstimate estimate;
     const size_t available = std::min(xIn.size(), yIn.size());
+    // Four times the lags searched must fit in int and in the signals.
+    if (maxLag < 1 || maxLag > std::numeric_limits<int>::max() / 4 - 1)
+        return estimate;
     const int reach = maxLag + 1;
-    if (maxLag < 1 || available < static_cast<size_t>(4 * reach))
+    if (available < static_cast<size_t>(4 * reach))
         return estimate;
 
     // The newest samples, with their means removed so that an offset does not correlate.
@@ -133,4 +137,4 @@ DelayEstimate estimateDelay(const std::vector<double>& xIn, const std::vector<do
             estimate.alternatives.push_back(refined + (lag - chosen));
     return estimate;
 }
-} // namespace varenne_cli
+} // namespace analysis

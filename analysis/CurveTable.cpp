@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CurveTable.h"
+#include "analysis/CurveTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
-namespace varenne_cli
+namespace analysis
 {
 double evaluateCurve(const std::vector<double>& table, double x)
 {
@@ -37,4 +38,4 @@ CurveSummary summariseCurve(const std::vector<double>& table)
     s.nonIncreasing = std::is_sorted(table.begin(), table.end(), std::greater<double>());
     return s;
 }
-} // namespace varenne_cli
+} // namespace analysis

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MarkerDelay.h"
-
-#include "ProbeSignal.h"
+#include "analysis/MarkerDelay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-namespace varenne_cli
+namespace analysis
 {
 // The markers are Gaussian noise. Through any static curve f, the correlation of the output
 // with a Gaussian input is E[f'] times the input's own autocorrelation (Bussgang's theorem):
@@ -128,10 +126,10 @@ void findEcho(const std::vector<double>& marker, const std::vector<double>& y, d
     }
 }
 
-Located locate(const std::vector<double>& marker, const std::vector<double>& y, size_t expected, double sampleRate)
+Located locate(const std::vector<double>& marker, const std::vector<double>& y, size_t expected, size_t maxDelay)
 {
     Located result;
-    const auto reach = static_cast<std::ptrdiff_t>(std::ceil(maxProbeDelaySeconds * sampleRate));
+    const auto reach = static_cast<std::ptrdiff_t>(maxDelay);
     const std::ptrdiff_t margin = wholeSearch + kernelHalfWidth + 2;
     const auto lastStart = static_cast<std::ptrdiff_t>(y.size()) - static_cast<std::ptrdiff_t>(marker.size());
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(expected) - reach);
@@ -213,19 +211,20 @@ Located locate(const std::vector<double>& marker, const std::vector<double>& y, 
 }
 } // namespace
 
-MarkerDelay locateProbeMarkers(const std::vector<double>& y, double sampleRate)
+MarkerDelay locateProbeMarkers(const Probe& probe, const std::vector<double>& y)
 {
     MarkerDelay result;
+    const double sampleRate = probe.sampleRate();
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
         return result;
-    const auto layout = probeLayout(sampleRate);
-    const auto needed = layout.total + static_cast<size_t>(std::ceil(maxProbeDelaySeconds * sampleRate)) + 64;
-    const std::vector<double> view(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(std::min(needed, y.size())));
+    const auto& layout = probe.layout();
+    const std::vector<double> view(y.begin(),
+                                   y.begin() + static_cast<std::ptrdiff_t>(std::min(probe.returnReach(), y.size())));
 
     std::array<Located, 2> markers;
     for (int m = 0; m < 2; ++m)
         markers[static_cast<size_t>(m)] =
-            locate(probeMarker(sampleRate, m), view, layout.markerStart[static_cast<size_t>(m)], sampleRate);
+            locate(probe.marker(m), view, layout.markerStart[static_cast<size_t>(m)], probe.maxDelaySamples());
 
     const int best = markers[1].found && (!markers[0].found || markers[1].strength > markers[0].strength) ? 1 : 0;
     const auto& chosen = markers[static_cast<size_t>(best)];
@@ -240,10 +239,10 @@ MarkerDelay locateProbeMarkers(const std::vector<double>& y, double sampleRate)
     result.strength = chosen.strength;
     result.marker = best;
     result.inverted = chosen.inverted;
-    findEcho(probeMarker(sampleRate, best), view, sampleRate, chosen.position, result);
+    findEcho(probe.marker(best), view, sampleRate, chosen.position, result);
     result.bothFound = markers[0].found && markers[1].found;
     if (result.bothFound)
         result.otherDelay = delayOf(1 - best);
     return result;
 }
-} // namespace varenne_cli
+} // namespace analysis

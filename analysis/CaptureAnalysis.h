@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "estimation/EstimationMethod.h"
+
 #include <vector>
 
-namespace varenne_cli
+namespace analysis
 {
 // Figures about one measurement, all on the capture the estimator saw: X and Y aligned by
 // the latencies and each normalised to its own peak, exactly as the estimator normalises them.
@@ -27,8 +29,26 @@ struct BranchGap
 };
 BranchGap largestBranchGap(const std::vector<double>& normalisedX, const std::vector<double>& normalisedY);
 
-// RMS of (curve(X) - Y) over RMS of Y, in dB; -200 dB when the curve reproduces Y exactly.
-// The curve is read with evaluateCurve.
+// The energies of (curve(x) - y) and of y over the pairs both hold; the curve is read with
+// evaluateCurve.
+struct CurveResidual
+{
+    double error = 0.0;
+    double signal = 0.0;
+};
+CurveResidual curveResidual(const std::vector<double>& table, const std::vector<double>& x,
+                            const std::vector<double>& y);
+
+// RMS of (curve(X) - Y) over RMS of Y; 1 when Y is silent.
+double relativeMisfit(const std::vector<double>& table, const std::vector<double>& x, const std::vector<double>& y);
+
+// The same ratio in dB; -200 dB when the curve reproduces Y exactly, NaN when Y is silent or
+// the error is not finite.
 double reproductionErrorDb(const std::vector<double>& table, const std::vector<double>& normalisedX,
                            const std::vector<double>& normalisedY);
-} // namespace varenne_cli
+
+// reproductionErrorDb of the curve `method` estimates from the capture with this smoothing;
+// 0 when it gives no estimate.
+double reproductionErrorOfMethod(const std::vector<double>& normalisedX, const std::vector<double>& normalisedY,
+                                 EstimationMethod method, int smoothing);
+} // namespace analysis

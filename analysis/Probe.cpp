@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProbeSignal.h"
+#include "analysis/Probe.h"
+
+#include "estimation/CaptureLimits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-namespace varenne_cli
+namespace analysis
 {
 namespace
 {
@@ -15,7 +17,6 @@ constexpr double gapSeconds = 0.1;
 constexpr double levelSeconds = 1.0;
 constexpr double settleSeconds = 0.5;
 constexpr double fadeSeconds = 0.005;
-constexpr size_t longestCapture = 131072;
 constexpr std::array<double, 3> levelDbs { -18.0, -12.0, -6.0 };
 constexpr std::array<std::uint64_t, 2> markerSeeds { 0x5641524e454e4e41ULL, 0x50524f4245424242ULL };
 // The markers' band ends at this fraction of the sample rate: the correlation peak stays
@@ -24,10 +25,21 @@ constexpr double markerBandEnd = 0.2;
 constexpr int lowpassHalfTaps = 32;
 // X must match marker A this closely (normalised correlation) to be taken as the probe.
 constexpr double recognitionCorrelation = 0.99;
+// The marker search's sub-sample refinement reads a little past the longest delay.
+constexpr size_t returnMargin = 64;
 
-size_t samplesOf(double seconds, double sampleRate)
+bool isUsableRate(double sampleRate) noexcept
 {
-    return static_cast<size_t>(std::lround(seconds * sampleRate));
+    return sampleRate > 0.0 && std::isfinite(sampleRate);
+}
+
+// Sample counts beyond any allocation (a rate near the top of the double range) come out as 0.
+size_t samplesOf(double seconds, double sampleRate) noexcept
+{
+    const double samples = seconds * sampleRate;
+    if (!(samples >= 0.0 && samples < 0x1p52))
+        return 0;
+    return static_cast<size_t>(std::lround(samples));
 }
 
 // splitmix64: a fixed sequence on every platform, unlike the standard distributions.
@@ -47,7 +59,8 @@ double uniformOpen(std::uint64_t& state)
 // Raised-cosine gain for sample i of a section of n samples with fades of f samples.
 double fadeGain(size_t i, size_t n, size_t f)
 {
-    const auto ramp = [f](size_t k) { return 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(k) + 0.5) / f); };
+    const auto ramp = [f](size_t k)
+    { return 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(k) + 0.5) / static_cast<double>(f)); };
     if (f == 0)
         return 1.0;
     if (i < f)
@@ -70,11 +83,12 @@ void writeTone(std::vector<double>& out, const ProbeSegment& segment, double amp
         out[segment.start + i] = gain * std::sin(2.0 * M_PI * probeToneHz * static_cast<double>(i) / sampleRate);
     }
 }
-} // namespace
 
-ProbeLayout probeLayout(double sampleRate)
+ProbeLayout layoutAt(double sampleRate)
 {
     ProbeLayout layout;
+    if (!isUsableRate(sampleRate))
+        return layout;
     const size_t gap = samplesOf(gapSeconds, sampleRate);
     layout.markerLength = samplesOf(markerSeconds, sampleRate);
     layout.settle = samplesOf(settleSeconds, sampleRate);
@@ -89,16 +103,17 @@ ProbeLayout probeLayout(double sampleRate)
     at += gap;
     layout.markerStart[1] = at;
     at += layout.markerLength + gap;
-    layout.fullLevel = { at, longestCapture + layout.settle, 0.0 };
+    layout.fullLevel = { at, static_cast<size_t>(kLongestCaptureSamples) + layout.settle, 0.0 };
     layout.total = at + layout.fullLevel.length;
     return layout;
 }
 
-std::vector<double> probeMarker(double sampleRate, int which)
+std::vector<double> makeMarker(const ProbeLayout& layout, double sampleRate, size_t which)
 {
-    const auto layout = probeLayout(sampleRate);
     const size_t n = layout.markerLength;
-    std::uint64_t state = markerSeeds[static_cast<size_t>(std::clamp(which, 0, 1))];
+    if (n == 0)
+        return {};
+    std::uint64_t state = markerSeeds[which];
     std::vector<double> white(n + 2 * lowpassHalfTaps);
     for (size_t i = 0; i < white.size(); i += 2)
     {
@@ -136,51 +151,80 @@ std::vector<double> probeMarker(double sampleRate, int which)
             v *= probeMarkerPeak / peak;
     return marker;
 }
+} // namespace
 
-std::vector<double> generateProbe(double sampleRate)
+Probe::Probe(double sampleRate) : rate(sampleRate), positions(layoutAt(sampleRate))
 {
-    const auto layout = probeLayout(sampleRate);
-    std::vector<double> probe(layout.total, 0.0);
-    for (size_t m = 0; m < 2; ++m)
-    {
-        const auto marker = probeMarker(sampleRate, static_cast<int>(m));
-        std::copy(marker.begin(), marker.end(), probe.begin() + static_cast<std::ptrdiff_t>(layout.markerStart[m]));
-    }
-    const size_t fade = samplesOf(fadeSeconds, sampleRate);
-    for (const auto& segment : layout.levels)
-        writeTone(probe, segment, probePeak * std::pow(10.0, segment.levelDb / 20.0), sampleRate, fade, fade);
+    for (size_t m = 0; m < markers.size(); ++m)
+        markers[m] = makeMarker(positions, rate, m);
+}
+
+const std::vector<double>& Probe::marker(int which) const noexcept
+{
+    return markers[static_cast<size_t>(std::clamp(which, 0, 1))];
+}
+
+std::vector<double> Probe::generate() const
+{
+    std::vector<double> probe(positions.total, 0.0);
+    for (size_t m = 0; m < markers.size(); ++m)
+        std::copy(markers[m].begin(), markers[m].end(),
+                  probe.begin() + static_cast<std::ptrdiff_t>(positions.markerStart[m]));
+    const size_t fade = samplesOf(fadeSeconds, rate);
+    for (const auto& segment : positions.levels)
+        writeTone(probe, segment, probePeak * std::pow(10.0, segment.levelDb / 20.0), rate, fade, fade);
     // No fade at the end: the newest samples must be the steady tone.
-    writeTone(probe, layout.fullLevel, probePeak, sampleRate, fade, 0);
+    writeTone(probe, positions.fullLevel, probePeak, rate, fade, 0);
     return probe;
 }
 
-size_t probeHeadFrames(double sampleRate)
+size_t Probe::headFramesAt(double sampleRate) noexcept
 {
-    const auto layout = probeLayout(sampleRate);
+    const auto layout = layoutAt(sampleRate);
     return layout.markerStart[0] + layout.markerLength;
 }
 
-bool startsWithProbeMarker(const std::vector<double>& xHead, double sampleRate)
+bool Probe::isStartOf(const std::vector<double>& xHead) const
 {
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate) || xHead.size() < probeHeadFrames(sampleRate))
+    if (!isUsableRate(rate) || xHead.size() < headFrames())
         return false;
-    const auto layout = probeLayout(sampleRate);
-    const auto marker = probeMarker(sampleRate, 0);
+    const auto& markerA = markers[0];
     double cross = 0.0;
     double energyX = 0.0;
     double energyMarker = 0.0;
-    for (size_t i = 0; i < marker.size(); ++i)
+    for (size_t i = 0; i < markerA.size(); ++i)
     {
-        const double x = xHead[layout.markerStart[0] + i];
-        cross += x * marker[i];
+        const double x = xHead[positions.markerStart[0] + i];
+        cross += x * markerA[i];
         energyX += x * x;
-        energyMarker += marker[i] * marker[i];
+        energyMarker += markerA[i] * markerA[i];
     }
     double energyLead = 0.0;
-    for (size_t i = 0; i < layout.markerStart[0]; ++i)
+    for (size_t i = 0; i < positions.markerStart[0]; ++i)
         energyLead += xHead[i] * xHead[i];
     // The lead-in must be (nearly) silent too, so that X is the probe from its first sample.
     return energyX > 0.0 && cross > recognitionCorrelation * std::sqrt(energyX * energyMarker) &&
            energyLead < 1e-4 * energyX;
 }
-} // namespace varenne_cli
+
+size_t Probe::maxDelaySamples() const noexcept
+{
+    const double samples = std::ceil(maxProbeDelaySeconds * rate);
+    return samples >= 0.0 && samples < 0x1p52 ? static_cast<size_t>(samples) : 0;
+}
+
+size_t Probe::returnReach() const noexcept
+{
+    return positions.total + maxDelaySamples() + returnMargin;
+}
+
+std::optional<Probe> recogniseProbe(const std::vector<double>& xHead, double sampleRate)
+{
+    if (!isUsableRate(sampleRate) || xHead.size() < Probe::headFramesAt(sampleRate))
+        return std::nullopt;
+    Probe probe(sampleRate);
+    if (!probe.isStartOf(xHead))
+        return std::nullopt;
+    return probe;
+}
+} // namespace analysis

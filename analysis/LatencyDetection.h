@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "estimation/CaptureLimits.h"
+
 #include <vector>
 
-namespace varenne_cli
+namespace analysis
 {
 struct DelayEstimate
 {
@@ -21,7 +23,8 @@ struct DelayEstimate
 // peak, refined to a fraction of a sample by a cosine through the peak and its neighbours.
 // Among peaks that are equally strong (a periodic signal) the one nearest to zero delay wins.
 // A negative peak is chosen only when it is clearly stronger than every positive one.
-constexpr int delayAnalysisWindow = 131072 + 1024;
-DelayEstimate estimateDelay(const std::vector<double>& x, const std::vector<double>& y, int maxLag = 512,
+// The default window reaches a little past the longest capture.
+constexpr int delayAnalysisWindow = kLongestCaptureSamples + 1024;
+DelayEstimate estimateDelay(const std::vector<double>& x, const std::vector<double>& y, int maxLag = kMaxLatencySamples,
                             int window = delayAnalysisWindow);
-} // namespace varenne_cli
+} // namespace analysis

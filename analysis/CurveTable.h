@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace varenne_cli
+namespace analysis
 {
 // The curve a table describes at input x: entries stand for x_i = 2i/(n-1) - 1 and are joined
 // by straight lines; inputs beyond -1 or +1 take the end entry. NaN gives NaN.
@@ -22,4 +22,4 @@ struct CurveSummary
 
 // Needs at least two entries.
 CurveSummary summariseCurve(const std::vector<double>& table);
-} // namespace varenne_cli
+} // namespace analysis

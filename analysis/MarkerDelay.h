@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/Probe.h"
+
 #include <cstddef>
 #include <vector>
 
-namespace varenne_cli
+namespace analysis
 {
 // The delay of a device's return against the probe, found from the probe's markers.
 struct MarkerDelay
@@ -24,13 +26,12 @@ struct MarkerDelay
     double echoDelay = 0.0;
 };
 
-// Searches the return `y` for both markers of the probe at sampleRate, each up to
-// maxProbeDelaySeconds before or after its place in the probe (the parts of that range `y`
-// holds: a return that starts late may miss marker A and still hold marker B). A marker counts
-// as found when its normalised correlation reaches minimumMarkerStrength; the stronger one gives
-// the delay, refined to a fraction of a sample. Reads y[0 .. probeLayout(rate).total +
-// maxProbeDelaySeconds * rate + 64) at most.
-MarkerDelay locateProbeMarkers(const std::vector<double>& y, double sampleRate);
+// Searches the return `y` for both markers of the probe, each up to maxProbeDelaySeconds before
+// or after its place in the probe (the parts of that range `y` holds: a return that starts late
+// may miss marker A and still hold marker B). A marker counts as found when its normalised
+// correlation reaches minimumMarkerStrength; the stronger one gives the delay, refined to a
+// fraction of a sample. Reads y[0 .. probe.returnReach()) at most.
+MarkerDelay locateProbeMarkers(const Probe& probe, const std::vector<double>& y);
 
 constexpr double minimumMarkerStrength = 0.3;
-} // namespace varenne_cli
+} // namespace analysis

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/DeviceVerdict.h"
+
+#include "analysis/CaptureAnalysis.h"
+#include "analysis/CurveTable.h"
+#include "estimation/CatmullRom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace analysis
+{
+namespace
+{
+constexpr double driftWindowSeconds = 0.25;
+// Markers whose delays differ by more than this many samples disagree.
+constexpr double markerAgreement = 0.5;
+
+// X of the aligned recording delayed by the residual (Catmull-Rom, as the processor
+// interpolates), so that it lines up with Y sample for sample. Nothing where it cannot.
+std::optional<double> delayedX(const std::vector<double>& x, double index)
+{
+    if (!std::isfinite(index))
+        return std::nullopt;
+    const double base = std::floor(index);
+    const double f = index - base;
+    if (base < 1.0 || base + 2.0 >= static_cast<double>(x.size()))
+        return std::nullopt;
+    const auto i = static_cast<size_t>(base);
+    return catmullRom(x[i - 1], x[i], x[i + 1], x[i + 2], f);
+}
+
+// Normalised pairs of the aligned recording over probe samples [from, to).
+struct Pairs
+{
+    std::vector<double> x;
+    std::vector<double> y;
+};
+
+Pairs probePairs(const MeasurementFindings& findings, const ProbeAlignment& recording, size_t from, size_t to)
+{
+    Pairs pairs;
+    for (size_t t = std::max(from, recording.probeOffset); t < to; ++t)
+    {
+        const size_t i = t - recording.probeOffset;
+        if (i >= recording.y.size())
+            break;
+        if (const auto x = delayedX(recording.x, static_cast<double>(i) - recording.residualDelay))
+        {
+            pairs.x.push_back(*x / findings.peakX);
+            pairs.y.push_back(recording.y[i] / findings.peakY);
+        }
+    }
+    return pairs;
+}
+
+// The least-squares gain from the curve's prediction to Y.
+std::optional<double> gain(const std::vector<double>& table, const Pairs& pairs)
+{
+    double cross = 0.0;
+    double energy = 0.0;
+    for (size_t i = 0; i < pairs.x.size(); ++i)
+    {
+        const double c = evaluateCurve(table, pairs.x[i]);
+        cross += c * pairs.y[i];
+        energy += c * c;
+    }
+    if (!(energy > 0.0))
+        return std::nullopt;
+    return cross / energy;
+}
+
+std::optional<double> relativeChange(std::optional<double> before, std::optional<double> after)
+{
+    if (!before || !after || *after == 0.0)
+        return std::nullopt;
+    return std::abs(*before / *after - 1.0);
+}
+
+std::optional<double> captureDrift(const MeasurementFindings& findings)
+{
+    const size_t n = std::min(findings.x.size(), findings.y.size());
+    const size_t quarter = n / 4;
+    if (quarter == 0)
+        return std::nullopt;
+    const auto slice = [&findings](size_t from, size_t to)
+    {
+        return Pairs { { findings.x.begin() + static_cast<std::ptrdiff_t>(from),
+                         findings.x.begin() + static_cast<std::ptrdiff_t>(to) },
+                       { findings.y.begin() + static_cast<std::ptrdiff_t>(from),
+                         findings.y.begin() + static_cast<std::ptrdiff_t>(to) } };
+    };
+    return relativeChange(gain(findings.table, slice(0, quarter)), gain(findings.table, slice(n - quarter, n)));
+}
+
+void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recording, const Probe& probe,
+                DeviceVerdict& verdict)
+{
+    const auto& layout = probe.layout();
+    for (const auto& segment : layout.levels)
+    {
+        // The second half of each segment, after a compressor's attack or a filter's transient.
+        LevelCheck check;
+        check.levelDb = segment.levelDb;
+        const size_t from = segment.start + segment.length / 2;
+        const auto pairs = probePairs(findings, recording, from, segment.start + segment.length);
+        check.present = pairs.x.size() * 2 >= segment.length / 2;
+        if (check.present)
+        {
+            check.misfit = relativeMisfit(findings.table, pairs.x, pairs.y);
+            verdict.levelDependence = std::max(verdict.levelDependence.value_or(0.0), check.misfit);
+        }
+        else
+        {
+            VerdictNote note;
+            note.kind = VerdictNote::Kind::LevelSegmentMissing;
+            note.levelDb = segment.levelDb;
+            verdict.notes.push_back(note);
+        }
+        verdict.levels.push_back(check);
+    }
+
+    const auto window = static_cast<size_t>(std::lround(driftWindowSeconds * probe.sampleRate()));
+    const size_t settled = layout.fullLevel.start + layout.settle;
+    const size_t end = layout.fullLevel.start + layout.fullLevel.length;
+    const auto first = probePairs(findings, recording, settled, settled + window);
+    const auto last = probePairs(findings, recording, end - window, end);
+    if (first.x.size() * 2 >= window && last.x.size() * 2 >= window)
+        verdict.drift = relativeChange(gain(findings.table, first), gain(findings.table, last));
+    else
+        verdict.drift = captureDrift(findings);
+
+    const auto& marker = recording.marker;
+    if (marker.found)
+    {
+        if (marker.echoStrength > VerdictLimits::echo)
+            verdict.reasons.push_back({ VerdictReason::Kind::Echo, marker.echoStrength,
+                                        marker.echoDelay / probe.sampleRate(), VerdictLimits::echo });
+        if (marker.bothFound && std::abs(marker.otherDelay - marker.delay) > markerAgreement)
+        {
+            VerdictNote note;
+            note.kind = VerdictNote::Kind::MarkersDisagree;
+            note.delay = marker.delay;
+            note.otherDelay = marker.otherDelay;
+            verdict.notes.push_back(note);
+        }
+    }
+}
+} // namespace
+
+DeviceVerdict assessDevice(const MeasurementFindings& findings)
+{
+    DeviceVerdict verdict;
+    const auto gap = largestBranchGap(findings.x, findings.y);
+    if (gap.measured)
+    {
+        verdict.hysteresis = gap.gap;
+        verdict.hysteresisAt = gap.atInput;
+    }
+    else
+        verdict.notes.push_back({ VerdictNote::Kind::HysteresisNotMeasured });
+
+    verdict.reproductionErrorDb = findings.reproductionErrorDb;
+    verdict.otherMethodErrorDb = findings.otherMethodErrorDb;
+    if (verdict.otherMethodErrorDb < verdict.reproductionErrorDb - VerdictLimits::betterMethodDb)
+        verdict.betterMethod = otherMethod(findings.method);
+
+    const auto* recording = findings.recording;
+    if (recording != nullptr && recording->probe)
+        checkProbe(findings, *recording, *recording->probe, verdict);
+    else
+    {
+        verdict.drift = captureDrift(findings);
+        verdict.notes.push_back({ VerdictNote::Kind::NotTheProbe });
+    }
+
+    if (verdict.hysteresis && *verdict.hysteresis > VerdictLimits::hysteresis)
+        verdict.reasons.push_back(
+            { VerdictReason::Kind::Hysteresis, *verdict.hysteresis, *verdict.hysteresisAt, VerdictLimits::hysteresis });
+    if (verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
+        verdict.reasons.push_back(
+            { VerdictReason::Kind::LevelDependence, *verdict.levelDependence, 0.0, VerdictLimits::levelDependence });
+    const double best = std::min(verdict.reproductionErrorDb, verdict.otherMethodErrorDb);
+    if (!(best <= VerdictLimits::reproductionDb))
+        verdict.reasons.push_back({ VerdictReason::Kind::Reproduction, best, 0.0, VerdictLimits::reproductionDb });
+    if (verdict.drift && *verdict.drift > VerdictLimits::drift)
+        verdict.reasons.push_back({ VerdictReason::Kind::Drift, *verdict.drift, 0.0, VerdictLimits::drift });
+    verdict.isStatic = verdict.reasons.empty();
+    return verdict;
+}
+} // namespace analysis

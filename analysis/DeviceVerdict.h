@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "analysis/ProbeAlignment.h"
+#include "estimation/EstimationMethod.h"
+
+#include <optional>
+#include <vector>
+
+namespace analysis
+{
+// Limits beyond which a device is called not static, set from generated devices playing the
+// probe at 48 kHz with white noise 60 dB below full scale in the return. Largest values of the
+// static ones (tanh, asymmetric tanh, hard clip at 0.6): branch gap 5.5e-4, level misfit 0.0145
+// (the hard clip's -18 dB segment, mostly the noise), reproduction -42.9 dB, drift 2.4e-5, echo
+// 0.065 (the correlation's noise floor). Non-static ones: a compressor (5 ms / 100 ms, gain
+// 1 / (1 + 4 env)) misfits its level segments by 0.20 .. 0.60; a 75 ms echo at 0.3 returns the
+// marker at 0.38 and opens a 0.50 branch gap; a 40 Hz first-order high-pass opens a 0.74 gap.
+struct VerdictLimits
+{
+    static constexpr double hysteresis = 0.02;      // branch gap, of Y's peak
+    static constexpr double levelDependence = 0.05; // RMS misfit on a level segment, of its RMS
+    static constexpr double reproductionDb = -30.0; // best method's reproduction error
+    static constexpr double drift = 0.01;           // relative change of the output's gain
+    static constexpr double echo = 0.15;            // second marker copy, of the main one
+    static constexpr double betterMethodDb = 10.0;  // the other method must beat this by so much
+};
+
+// What a finished measurement found, in plain values.
+struct MeasurementFindings
+{
+    // The capture the estimator received, each normalised to its peak, and those peaks.
+    std::vector<double> x;
+    std::vector<double> y;
+    double peakX = 0.0;
+    double peakY = 0.0;
+    std::vector<double> table; // the curve measured from the capture
+    EstimationMethod method = EstimationMethod::Mean;
+    double reproductionErrorDb = 0.0; // of the table on the capture
+    double otherMethodErrorDb = 0.0;  // of otherMethod(method)'s curve on the same capture
+    // The recording the capture was taken from; its probe (if X is the probe) gives the level,
+    // drift and marker checks. Null: no such checks.
+    const ProbeAlignment* recording = nullptr;
+};
+
+struct LevelCheck
+{
+    double levelDb = 0.0; // of the probe's segment, against its full-level tone
+    bool present = false; // the return holds the settled part of the segment
+    double misfit = 0.0;  // RMS(curve(x) - y) / RMS(y) over it
+};
+
+// Why the device is not static. `limit` is the VerdictLimits value crossed.
+struct VerdictReason
+{
+    enum class Kind
+    {
+        Echo,            // amount: the marker's second copy, of its strength; at: seconds after the first
+        Hysteresis,      // amount: the branch gap, of Y's peak; at: the normalised input
+        LevelDependence, // amount: the largest misfit (DeviceVerdict::levels holds each)
+        Reproduction,    // amount: the best reproduction error of both methods, in dB
+        Drift            // amount: the relative change of the output's gain
+    };
+    Kind kind = Kind::Hysteresis;
+    double amount = 0.0;
+    double at = 0.0;
+    double limit = 0.0;
+};
+
+// Everything else worth knowing.
+struct VerdictNote
+{
+    enum class Kind
+    {
+        HysteresisNotMeasured, // X does not both rise and fall over a common range
+        LevelSegmentMissing,   // levelDb: the segment the return does not hold
+        MarkersDisagree,       // delay, otherDelay: the two markers' delays (separate clocks?)
+        NotTheProbe            // X is not the probe: no level segments to compare
+    };
+    Kind kind = Kind::NotTheProbe;
+    double levelDb = 0.0;
+    double delay = 0.0;
+    double otherDelay = 0.0;
+};
+
+struct DeviceVerdict
+{
+    bool isStatic = true;
+    std::vector<VerdictReason> reasons;
+    std::vector<VerdictNote> notes;
+    std::optional<double> hysteresis;
+    std::optional<double> hysteresisAt;
+    std::optional<double> levelDependence; // largest misfit of the level checks (probe only)
+    std::vector<LevelCheck> levels;
+    std::optional<double> drift;
+    double reproductionErrorDb = 0.0;
+    double otherMethodErrorDb = 0.0;
+    std::optional<EstimationMethod> betterMethod; // the other method, when it reproduces markedly better
+};
+
+// Judges whether the device behaves as a static curve: the gap between rising and falling
+// branches, the curve against the probe's level segments, how well the curve (and the other
+// method's curve) reproduces Y, the drift of the output's gain from the start to the end of the
+// steady tone and an echo of the probe's marker.
+DeviceVerdict assessDevice(const MeasurementFindings& findings);
+} // namespace analysis

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace analysis
+{
+// The probe signal played into a device so that its return can be aligned, judged static or
+// not, and measured. At any sample rate it is, in order:
+//   silence 0.25 s | marker A 0.2 s | silence 0.1 s | tone at -18, -12, -6 dB, 1 s each |
+//   silence 0.1 s | marker B 0.2 s | silence 0.1 s | tone at full level, the longest capture + 0.5 s
+// The markers are band-limited Gaussian noise (two different sequences); the tone is a sine of
+// probeToneHz. The probe ends in the full-level tone, so the newest samples of a recording (what
+// a measurement captures) are that steady tone.
+
+constexpr double probeToneHz = 110.0;
+constexpr double probePeak = 0.8912509381337456; // -1 dBFS: the tone's amplitude
+constexpr double probeMarkerPeak = 0.5 * probePeak;
+// The delay of a return is searched up to this many seconds either way.
+constexpr double maxProbeDelaySeconds = 10.0;
+
+struct ProbeSegment
+{
+    size_t start = 0;
+    size_t length = 0;
+    double levelDb = 0.0; // relative to the full-level tone
+};
+
+struct ProbeLayout
+{
+    size_t markerLength = 0;
+    std::array<size_t, 2> markerStart {}; // A, B
+    std::array<ProbeSegment, 3> levels {};
+    ProbeSegment fullLevel;
+    size_t settle = 0; // samples at the start of each tone section left for the device to settle
+    size_t total = 0;
+};
+
+// The probe at one sample rate: its layout and both markers, built once. A rate that is not
+// positive and finite gives an empty probe (no samples, recognised nowhere).
+class Probe
+{
+public:
+    explicit Probe(double sampleRate);
+
+    double sampleRate() const noexcept { return rate; }
+    const ProbeLayout& layout() const noexcept { return positions; }
+
+    // The probe's length in samples.
+    size_t length() const noexcept { return positions.total; }
+
+    // Marker 0 (A) or 1 (B) exactly as it sits in the probe.
+    const std::vector<double>& marker(int which) const noexcept;
+
+    // The whole probe, length() samples. Deterministic.
+    std::vector<double> generate() const;
+
+    // How many of X's first samples isStartOf reads (the lead-in silence and marker A).
+    size_t headFrames() const noexcept { return headFramesAt(rate); }
+
+    // Whether X begins with this probe (at any overall gain). Reads only the first headFrames()
+    // samples; false when fewer are given.
+    bool isStartOf(const std::vector<double>& xHead) const;
+
+    // The longest delay searched either way, maxProbeDelaySeconds, in samples (rounded up).
+    size_t maxDelaySamples() const noexcept;
+
+    // How many samples of a return, from its start, the marker search reads: the probe's length
+    // plus the longest delay searched.
+    size_t returnReach() const noexcept;
+
+    // headFrames() of the probe at a rate, without building its markers.
+    static size_t headFramesAt(double sampleRate) noexcept;
+
+private:
+    double rate = 0.0;
+    ProbeLayout positions;
+    std::array<std::vector<double>, 2> markers;
+};
+
+// The probe at sampleRate when X begins with it; nothing otherwise. Builds the probe only when
+// X holds enough samples to be recognised.
+std::optional<Probe> recogniseProbe(const std::vector<double>& xHead, double sampleRate);
+} // namespace analysis

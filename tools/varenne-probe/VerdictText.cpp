@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "VerdictText.h"
+
+namespace varenne_cli
+{
+namespace
+{
+using Reason = analysis::VerdictReason;
+using Note = analysis::VerdictNote;
+
+juce::String percent(double fraction)
+{
+    return juce::String(100.0 * fraction, 1) + " %";
+}
+
+juce::String decibels(double db)
+{
+    return juce::String(db, 1) + " dB";
+}
+
+juce::String levelMisses(const analysis::DeviceVerdict& verdict)
+{
+    juce::StringArray misses;
+    for (const auto& check : verdict.levels)
+        if (check.present)
+            misses.add(percent(check.misfit) + " at " + juce::String(check.levelDb, 0) + " dB");
+    return misses.joinIntoString(", ");
+}
+
+juce::String describe(const Reason& reason, const analysis::DeviceVerdict& verdict)
+{
+    switch (reason.kind)
+    {
+    case Reason::Kind::Echo:
+        return "an echo: the probe's marker comes back a second time, " + juce::String(reason.at * 1000.0, 1) +
+               " ms after the first, at " + percent(reason.amount) + " of its strength (limit " +
+               percent(reason.limit) + ")";
+    case Reason::Kind::Hysteresis:
+        return "rising and falling branches differ by " + juce::String(reason.amount, 3) +
+               " of the output's peak at x = " + juce::String(reason.at, 2) + " (limit " +
+               juce::String(reason.limit, 3) + ")";
+    case Reason::Kind::LevelDependence:
+        return "the curve depends on the level: it misses the output by " + levelMisses(verdict) + " (limit " +
+               percent(reason.limit) + ")";
+    case Reason::Kind::Reproduction:
+        return "no curve reproduces the output better than " + decibels(reason.amount) + " (limit " +
+               decibels(reason.limit) + ")";
+    case Reason::Kind::Drift:
+        return "the output's level drifted by " + percent(reason.amount) +
+               " from the start to the end of the steady tone (limit " + percent(reason.limit) + ")";
+    }
+    return {};
+}
+
+juce::String describe(const Note& note)
+{
+    switch (note.kind)
+    {
+    case Note::Kind::HysteresisNotMeasured:
+        return "hysteresis not measured: X does not both rise and fall over a common range";
+    case Note::Kind::LevelSegmentMissing:
+        return "the return does not hold the " + juce::String(note.levelDb, 0) + " dB level segment";
+    case Note::Kind::MarkersDisagree:
+        return "the two markers give delays " + juce::String(note.delay, 2) + " and " +
+               juce::String(note.otherDelay, 2) + " samples: the delay changed during the recording (separate clocks?)";
+    case Note::Kind::NotTheProbe:
+        return "X is not the probe signal: no level segments to compare";
+    }
+    return {};
+}
+} // namespace
+
+juce::StringArray describeReasons(const analysis::DeviceVerdict& verdict)
+{
+    juce::StringArray texts;
+    for (const auto& reason : verdict.reasons)
+        texts.add(describe(reason, verdict));
+    return texts;
+}
+
+juce::StringArray describeNotes(const analysis::DeviceVerdict& verdict)
+{
+    juce::StringArray texts;
+    for (const auto& note : verdict.notes)
+        texts.add(describe(note));
+    return texts;
+}
+} // namespace varenne_cli

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "analysis/DeviceVerdict.h"
+
+#include <juce_core/juce_core.h>
+
+namespace varenne_cli
+{
+// Why the device is not static, one short phrase per reason, as measure prints and reports them.
+juce::StringArray describeReasons(const analysis::DeviceVerdict& verdict);
+
+// The verdict's notes, one phrase each, as the report lists them.
+juce::StringArray describeNotes(const analysis::DeviceVerdict& verdict);
+} // namespace varenne_cli
