@@ -2,9 +2,9 @@
 // A whole `measure` of a probe recording, files to files: reading the probe and the return,
 // finding the marker, streaming through the processor, the estimate, the verdict (with the
 // other method's estimate) and writing the curve and the report.
-#include "AudioFiles.h"
 #include "Cli.h"
 #include "DemoRecording.h"
+#include "audio_files/FloatWav.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -19,8 +19,8 @@ void measureProbeRecording(benchmark::State& state)
     const auto folder = juce::File::createTempFile("measure-probe-bench");
     folder.createDirectory();
     const auto recording = varenne_cli::makeDemoRecording(48000.0);
-    const auto probe = varenne_cli::encodeFloatWav({ recording.x }, 48000.0);
-    const auto ret = varenne_cli::encodeFloatWav({ recording.y }, 48000.0);
+    const auto probe = audio_files::encodeFloatWav({ recording.x }, 48000.0);
+    const auto ret = audio_files::encodeFloatWav({ recording.y }, 48000.0);
     folder.getChildFile("probe.wav").replaceWithData(probe.getData(), probe.getSize());
     folder.getChildFile("return.wav").replaceWithData(ret.getData(), ret.getSize());
     const juce::StringArray args {

@@ -33,7 +33,7 @@ Signal glide()
 
 varenne_cli::MeasureResult measure(const Recorded& r, varenne_cli::MeasureSettings settings)
 {
-    varenne_cli::Recording recording;
+    audio_files::Recording recording;
     recording.x = r.x;
     recording.y = r.y;
     recording.sampleRate = 48000.0;

@@ -142,7 +142,7 @@ namespace
 {
 varenne_cli::MeasureResult measureInProcess(const Recorded& r)
 {
-    varenne_cli::Recording recording;
+    audio_files::Recording recording;
     recording.x = r.x;
     recording.y = r.y;
     recording.sampleRate = sampleRate;

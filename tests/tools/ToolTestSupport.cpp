@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToolTestSupport.h"
 
-#include "AudioFileReader.h"
-#include "AudioFiles.h"
 #include "Cli.h"
 #include "TestHome.h"
+#include "audio_files/AudioFileReader.h"
+#include "audio_files/FloatWav.h"
 #include "presets/PresetCodec.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ TempFolder::~TempFolder()
 
 void writeWav(const juce::File& file, const std::vector<std::vector<double>>& channels, double sampleRate)
 {
-    const auto data = varenne_cli::encodeFloatWav(channels, sampleRate);
+    const auto data = audio_files::encodeFloatWav(channels, sampleRate);
     ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
 }
 
@@ -93,7 +93,7 @@ void writeAudio(juce::AudioFormat& format, const juce::File& file, const std::ve
 
 std::vector<std::vector<double>> readWav(const juce::File& file)
 {
-    varenne_cli::AudioFileReader reader(file);
+    audio_files::AudioFileReader reader(file);
     return reader.read(0, reader.getLength());
 }
 

@@ -2,12 +2,11 @@
 #include "Apply.h"
 
 #include "Arguments.h"
-#include "AudioFileReader.h"
-#include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "OutputFiles.h"
 #include "analysis/CurveTable.h"
+#include "audio_files/AudioFileReader.h"
+#include "audio_files/OutputFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -62,7 +61,7 @@ float toFloat(double v)
     return static_cast<float>(std::clamp(v, -largest, largest));
 }
 
-double peakOf(AudioFileReader& reader)
+double peakOf(audio_files::AudioFileReader& reader)
 {
     double peak = 0.0;
     reader.readInChunks(0, reader.getLength(), chunkFrames,
@@ -91,14 +90,14 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
     const auto curveFile = fileFromArgument(arguments.positionals()[0]);
     const auto input = fileFromArgument(arguments.positionals()[1]);
     const auto target = fileFromArgument(*arguments.value("-o"));
-    OutputFiles files({ curveFile, input });
+    audio_files::OutputFiles files({ curveFile, input });
     files.check(target);
 
     const auto curve = readCurveFile(curveFile);
     requireFiniteCurve(curve, curveFile);
     requireCurveFitsFloatWav(curve, curveFile);
 
-    AudioFileReader reader(input);
+    audio_files::AudioFileReader reader(input);
     const double peak = peakOf(reader);
     if (!(peak > 0.0))
         fail("the input is silent: it has no peak to scale to the curve's range");

@@ -122,4 +122,9 @@ std::optional<int> Arguments::choice(const juce::String& name, const juce::Strin
             return i;
     failUsage(name + ": '" + *text + "' is not one of " + choices.joinIntoString(", "));
 }
+
+juce::File fileFromArgument(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
 } // namespace varenne_cli

@@ -42,4 +42,7 @@ private:
 
 // Strict number parsing: the whole text must be a finite decimal number.
 std::optional<double> parseNumber(const juce::String& text);
+
+// Resolves a path typed on the command line against the current directory.
+juce::File fileFromArgument(const juce::String& path);
 } // namespace varenne_cli

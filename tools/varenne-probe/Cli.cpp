@@ -9,6 +9,7 @@
 #include "Measure.h"
 #include "Plot.h"
 #include "SignalCommand.h"
+#include "audio_files/FileError.h"
 
 #include <exception>
 #include <new>
@@ -100,6 +101,11 @@ int runCli(const juce::StringArray& args, std::ostream& out, std::ostream& err)
     {
         err << "varenne-probe " << name << ": " << e.what() << std::endl;
         return e.exitCode;
+    }
+    catch (const audio_files::FileError& e)
+    {
+        err << "varenne-probe " << name << ": " << e.what() << std::endl;
+        return kExitFailure;
     }
     catch (const std::bad_alloc&)
     {

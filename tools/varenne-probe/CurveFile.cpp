@@ -2,7 +2,7 @@
 #include "CurveFile.h"
 
 #include "CliError.h"
-#include "FileChecks.h"
+#include "audio_files/FileChecks.h"
 #include "presets/PresetCodec.h"
 #include "presets/ValueTreeStreamGuard.h"
 
@@ -13,7 +13,7 @@ namespace varenne_cli
 CurveFile readCurveFile(const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    requireRegularFile(file);
+    audio_files::requireRegularFile(file);
 
     // At most one byte past the bound is read, whatever the file's size says or becomes.
     juce::MemoryBlock data;

@@ -3,8 +3,9 @@
 
 #include "Arguments.h"
 #include "CliError.h"
-#include "OutputFiles.h"
 #include "analysis/Probe.h"
+#include "audio_files/FloatWav.h"
+#include "audio_files/OutputFiles.h"
 
 #include <cmath>
 
@@ -29,9 +30,9 @@ double demoDevice(double x)
     return 0.8 * (std::tanh(2.5 * (x + 0.1)) - std::tanh(0.25));
 }
 
-Recording makeDemoRecording(double sampleRate)
+audio_files::Recording makeDemoRecording(double sampleRate)
 {
-    Recording recording;
+    audio_files::Recording recording;
     recording.sampleRate = sampleRate;
     recording.source = "demo recording";
     recording.probe = analysis::Probe(sampleRate);
@@ -58,8 +59,8 @@ int runDemoRecordingCommand(const juce::StringArray& args, std::ostream& out, st
 
     const auto target = fileFromArgument(arguments.positionals()[0]);
     const auto recording = makeDemoRecording(sampleRate);
-    OutputFiles files;
-    files.add(target, encodeFloatWav({ recording.y }, sampleRate));
+    audio_files::OutputFiles files;
+    files.add(target, audio_files::encodeFloatWav({ recording.y }, sampleRate));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (the example device's return of the probe signal, "
         << recording.y.size() << " samples at " << sampleRate << " Hz, mono)\n";

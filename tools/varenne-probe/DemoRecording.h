@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AudioFiles.h"
+#include "audio_files/RecordingReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,7 +16,7 @@ double demoDevice(double x);
 // The probe signal (X) and demoDevice's return of it (Y), as a hardware session records it:
 // the recording starts demoReturnDelay samples before the device's output arrives and runs
 // 0.5 s past the end of the probe.
-Recording makeDemoRecording(double sampleRate);
+audio_files::Recording makeDemoRecording(double sampleRate);
 constexpr size_t demoReturnDelay = 4321;
 
 // The "demo-recording" subcommand: writes the return (Y) as a mono 32-bit float WAV, to be

@@ -2,7 +2,6 @@
 #include "Info.h"
 
 #include "Arguments.h"
-#include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
 #include "analysis/CurveTable.h"

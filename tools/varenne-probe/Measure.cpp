@@ -8,11 +8,11 @@
 #include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "MethodNames.h"
-#include "OutputFiles.h"
 #include "PlotSize.h"
 #include "ProbeMeasurement.h"
 #include "VerdictText.h"
 #include "analysis/DeviceVerdict.h"
+#include "audio_files/OutputFiles.h"
 #include "estimation/CaptureLimits.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
@@ -99,7 +99,7 @@ juce::String describeDelay(double delay)
     return delay > 0.0 ? "Y lags X by " + amount : "X lags Y by " + amount;
 }
 
-void streamThroughProcessor(PluginAudioProcessor& processor, const Recording& recording, std::ostream& log)
+void streamThroughProcessor(PluginAudioProcessor& processor, const audio_files::Recording& recording, std::ostream& log)
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(juce::AudioChannelSet::mono());
@@ -140,7 +140,8 @@ void streamThroughProcessor(PluginAudioProcessor& processor, const Recording& re
 // The pairs the refit will estimate from, built with the processor's own alignment from a
 // copy of what its ring holds at the freeze: the newest ring-capacity samples, zero-padded in
 // front when the recording is shorter.
-AlignedCapture alignedCaptureOf(const Recording& recording, int capacity, int length, double latencyX, double latencyY)
+AlignedCapture alignedCaptureOf(const audio_files::Recording& recording, int capacity, int length, double latencyX,
+                                double latencyY)
 {
     const size_t ring = static_cast<size_t>(capacity);
     std::vector<double> snapshotX(ring, 0.0);
@@ -175,7 +176,8 @@ analysis::MeasurementFindings findingsOf(const MeasureResult& result, const Prep
 }
 } // namespace
 
-MeasureResult measureRecording(const Recording& recording, const MeasureSettings& settings, std::ostream& log)
+MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
+                               std::ostream& log)
 {
     MeasureResult result;
     result.captureLength = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
@@ -333,7 +335,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     std::vector<juce::File> inputs { input };
     if (outputWav)
         inputs.push_back(*outputWav);
-    OutputFiles files(inputs);
+    audio_files::OutputFiles files(inputs);
     files.check(curveFile);
     std::optional<juce::File> plotFile;
     if (const auto path = arguments.value("--plot"))
@@ -348,7 +350,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         files.check(*reportFile);
     }
 
-    const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
+    const auto recording = audio_files::readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
     // A probe recording is aligned by its marker before it is streamed.
     auto prepared =
         prepareMeasurement(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"), err);

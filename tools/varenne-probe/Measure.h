@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AudioFiles.h"
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/LatencyDetection.h"
+#include "audio_files/RecordingReader.h"
 #include "estimation/EstimationMethod.h"
 
 #include <juce_core/juce_core.h>
@@ -57,7 +57,8 @@ struct MeasureResult
 // export. Fails on a recording shorter than the capture length, on silent X or Y in the part
 // that is measured, or when the estimate does not arrive within the timeout. Progress and
 // hints go to `log`. Call on the message thread.
-MeasureResult measureRecording(const Recording& recording, const MeasureSettings& settings, std::ostream& log);
+MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
+                               std::ostream& log);
 
 // The "measure" subcommand: arguments after the word "measure".
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err);

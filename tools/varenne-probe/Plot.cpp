@@ -2,12 +2,12 @@
 #include "Plot.h"
 
 #include "Arguments.h"
-#include "AudioFiles.h"
 #include "CliError.h"
 #include "CurveFile.h"
 #include "CurvePlot.h"
-#include "OutputFiles.h"
 #include "PlotSize.h"
+#include "audio_files/OutputFiles.h"
+#include "audio_files/RecordingReader.h"
 #include "estimation/TransferEstimator.h"
 #include "processor/CaptureRingBuffer.h"
 
@@ -56,7 +56,7 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     if (const auto path = arguments.value("--output-wav"))
         inputs.push_back(*(outputWav = fileFromArgument(*path)));
     const auto target = fileFromArgument(*arguments.value("-o"));
-    OutputFiles files(inputs);
+    audio_files::OutputFiles files(inputs);
     files.check(target);
 
     const auto curve = readCurveFile(curveFile);
@@ -65,8 +65,8 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     ScatterPoints scatter;
     if (scatterFile)
     {
-        const auto recording =
-            readRecording(*scatterFile, outputWav ? &*outputWav : nullptr, CaptureRingBuffer::defaultCapacity, err);
+        const auto recording = audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
+                                                          CaptureRingBuffer::defaultCapacity, err);
         const auto nx = normaliseToPeak(recording.x);
         const auto ny = normaliseToPeak(recording.y);
         if (nx.empty() || ny.empty())

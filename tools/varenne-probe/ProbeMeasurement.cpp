@@ -54,8 +54,8 @@ const char* latencySourceName(analysis::LatencySource source)
     return "options";
 }
 
-PreparedMeasurement prepareMeasurement(Recording recording, const MeasureSettings& settings, bool latencyGiven,
-                                       std::ostream& warnings)
+PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const MeasureSettings& settings,
+                                       bool latencyGiven, std::ostream& warnings)
 {
     PreparedMeasurement prepared;
     prepared.alignment = analysis::alignRecording(std::move(recording.x), std::move(recording.y),

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AudioFiles.h"
 #include "Measure.h"
 #include "analysis/ProbeAlignment.h"
+#include "audio_files/RecordingReader.h"
 
 #include <ostream>
 
@@ -18,13 +18,13 @@ const char* latencySourceName(analysis::LatencySource source);
 struct PreparedMeasurement
 {
     analysis::ProbeAlignment alignment;
-    Recording recording;
+    audio_files::Recording recording;
     MeasureSettings settings;
 };
 
 // `latencyGiven`: --latency-x or --latency-y was on the command line. Warnings go to `warnings`,
 // one line each. Fails when X is the probe, no latency option was given and the return holds
 // no marker.
-PreparedMeasurement prepareMeasurement(Recording recording, const MeasureSettings& settings, bool latencyGiven,
-                                       std::ostream& warnings);
+PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const MeasureSettings& settings,
+                                       bool latencyGiven, std::ostream& warnings);
 } // namespace varenne_cli

@@ -2,10 +2,10 @@
 #include "SignalCommand.h"
 
 #include "Arguments.h"
-#include "AudioFiles.h"
 #include "CliError.h"
-#include "OutputFiles.h"
 #include "analysis/Probe.h"
+#include "audio_files/FloatWav.h"
+#include "audio_files/OutputFiles.h"
 
 namespace varenne_cli
 {
@@ -45,10 +45,10 @@ int runSignalCommand(const juce::StringArray& args, std::ostream& out, std::ostr
     const double sampleRate = arguments.number("--rate", 8000.0, 384000.0).value_or(48000.0);
 
     const auto target = fileFromArgument(*arguments.value("-o"));
-    OutputFiles files;
+    audio_files::OutputFiles files;
     files.check(target);
     const auto probe = analysis::Probe(sampleRate).generate();
-    files.add(target, encodeFloatWav({ probe }, sampleRate));
+    files.add(target, audio_files::encodeFloatWav({ probe }, sampleRate));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (probe signal, " << probe.size() << " samples at "
         << juce::String(sampleRate, sampleRate == std::floor(sampleRate) ? 0 : 2) << " Hz, mono)\n";

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AudioFileReader.h"
+#include "audio_files/AudioFileReader.h"
 
-#include "AudioFileDecoders.h"
-#include "CliError.h"
-#include "FileChecks.h"
+#include "audio_files/AudioFileDecoders.h"
+#include "audio_files/FileChecks.h"
+#include "audio_files/FileError.h"
 
 #include <cmath>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
@@ -89,4 +89,4 @@ std::vector<std::vector<double>> AudioFileReader::read(juce::int64 start, juce::
         nonFinite);
     return channels;
 }
-} // namespace varenne_cli
+} // namespace audio_files

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AudioFiles.h"
+#include "audio_files/RecordingReader.h"
 
-#include "AudioFileReader.h"
-#include "CliError.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "audio_files/AudioFileReader.h"
+#include "audio_files/FileError.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
-constexpr int readChunk = 1 << 16;
-
 juce::String describeChannels(int count)
 {
     return juce::String(count) + (count == 1 ? " channel" : " channels");
@@ -28,11 +24,6 @@ std::optional<analysis::Probe> probeAtStart(const std::vector<double>& head, dou
     return analysis::recogniseProbe(head, sampleRate);
 }
 } // namespace
-
-juce::File fileFromArgument(const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
-}
 
 Recording readRecording(const juce::File& input, const juce::File* output, juce::int64 newestFrames,
                         std::ostream& warnings)
@@ -90,34 +81,4 @@ Recording readRecording(const juce::File& input, const juce::File* output, juce:
     recording.y = readY(recording.totalFrames - frames, frames);
     return recording;
 }
-
-juce::MemoryBlock encodeFloatWav(const std::vector<std::vector<double>>& channels, double sampleRate)
-{
-    juce::MemoryBlock block;
-    const int numChannels = static_cast<int>(channels.size());
-    const size_t length = channels.empty() ? 0 : channels.front().size();
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream>(block, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), 32, {}, 0));
-        if (writer == nullptr)
-            fail("cannot create a WAV writer for " + describeChannels(numChannels) + " at " + juce::String(sampleRate) +
-                 " Hz");
-        stream.release(); // the writer owns the stream now
-
-        juce::AudioBuffer<float> chunk(numChannels, readChunk);
-        for (size_t start = 0; start < length; start += readChunk)
-        {
-            const int n = static_cast<int>(juce::jmin<size_t>(readChunk, length - start));
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    chunk.setSample(
-                        c, i, static_cast<float>(channels[static_cast<size_t>(c)][start + static_cast<size_t>(i)]));
-            if (!writer->writeFromAudioSampleBuffer(chunk, 0, n))
-                fail("cannot encode the WAV data");
-        }
-    }
-    return block;
-}
-} // namespace varenne_cli
+} // namespace audio_files

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AudioFileDecoders.h"
+#include "audio_files/AudioFileDecoders.h"
 
-#include "CliError.h"
+#include "audio_files/FileError.h"
 
 #include <FLAC/stream_decoder.h>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
@@ -209,4 +209,4 @@ std::unique_ptr<AudioFileReader::Decoder> openFlacDecoder(const juce::File& file
         fail(file.getFullPathName() + ": " + problem);
     return decoder;
 }
-} // namespace varenne_cli
+} // namespace audio_files

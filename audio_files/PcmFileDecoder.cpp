@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AudioFileDecoders.h"
+#include "audio_files/AudioFileDecoders.h"
 
-#include "CliError.h"
+#include "audio_files/FileError.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
@@ -194,4 +194,4 @@ std::unique_ptr<AudioFileReader::Decoder> openPcmDecoder(const juce::File& file)
              " frames, but the file holds " + juce::String(decoder->framesInFile()));
     return decoder;
 }
-} // namespace varenne_cli
+} // namespace audio_files

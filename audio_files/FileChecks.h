@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace varenne_cli
+namespace audio_files
 {
 // What a path names, following symbolic links: two paths with the same identity are the same
 // file, however they are spelt (hard links and symbolic links included).
@@ -29,4 +29,4 @@ void requireRegularFile(const juce::File& file);
 // either absent or a regular file that is none of the inputs. A symbolic link, folder, FIFO,
 // device or socket is refused rather than replaced.
 void requireWritableTarget(const juce::File& target, const std::vector<juce::File>& inputs);
-} // namespace varenne_cli
+} // namespace audio_files

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace varenne_cli
+namespace audio_files
 {
 // Writes a command's output files all or nothing, never over one of its inputs. Each output
 // is written in full to a new temporary file beside its target, flushed to disk and checked;
@@ -26,7 +26,7 @@ public:
     void add(const juce::File& target, juce::MemoryBlock data);
 
     // An output produced straight into its temporary file, for data too large to hold in
-    // memory first. The stream is seekable; the producer may fail with CliError.
+    // memory first. The stream is seekable; the producer may throw, which fails the commit.
     using Producer = std::function<void(juce::OutputStream&)>;
     void add(const juce::File& target, Producer produce);
 
@@ -48,4 +48,4 @@ private:
     std::vector<juce::File> claimed;
     std::vector<Pending> pending;
 };
-} // namespace varenne_cli
+} // namespace audio_files

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OutputFiles.h"
+#include "audio_files/OutputFiles.h"
 
-#include "CliError.h"
-#include "FileChecks.h"
+#include "audio_files/FileChecks.h"
+#include "audio_files/FileError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
@@ -184,4 +184,4 @@ void OutputFiles::removeTemporaries()
         if (p.temporary != juce::File())
             ::unlink(p.temporary.getFullPathName().toRawUTF8());
 }
-} // namespace varenne_cli
+} // namespace audio_files

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-namespace varenne_cli
+namespace audio_files
 {
 // The two signals a measurement works on: X (the device's input) and Y (its output), the
 // newest part of a recording.
@@ -31,10 +31,4 @@ struct Recording
 // memory do not depend on the files' length. A wrong channel count or different sample rates fail.
 Recording readRecording(const juce::File& input, const juce::File* output, juce::int64 newestFrames,
                         std::ostream& warnings);
-
-// The file image of a 32-bit float WAV holding the given channels (all of equal length).
-juce::MemoryBlock encodeFloatWav(const std::vector<std::vector<double>>& channels, double sampleRate);
-
-// Resolves a path typed on the command line against the current directory.
-juce::File fileFromArgument(const juce::String& path);
-} // namespace varenne_cli
+} // namespace audio_files

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileChecks.h"
+#include "audio_files/FileChecks.h"
 
-#include "CliError.h"
+#include "audio_files/FileError.h"
 
 #include <sys/stat.h>
 
-namespace varenne_cli
+namespace audio_files
 {
 namespace
 {
@@ -69,4 +69,4 @@ void requireWritableTarget(const juce::File& target, const std::vector<juce::Fil
     if (!target.getParentDirectory().isDirectory())
         fail(name + ": cannot write, folder " + target.getParentDirectory().getFullPathName() + " does not exist");
 }
-} // namespace varenne_cli
+} // namespace audio_files

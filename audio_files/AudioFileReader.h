@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-namespace varenne_cli
+namespace audio_files
 {
 // A WAV, AIFF or FLAC file opened for reading parts of it. Opening reads the header only and
 // checks its claims against the file: a header that promises more frames than the file holds
 // fails at once, before anything is read or allocated. Every failure is one line naming the
-// file (CliError).
+// file (FileError).
 class AudioFileReader
 {
 public:
@@ -61,4 +61,4 @@ private:
     juce::File file;
     std::unique_ptr<Decoder> decoder;
 };
-} // namespace varenne_cli
+} // namespace audio_files
