@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Does all set-up, builds everything and runs every test: the capture ring under
-# ThreadSanitizer, the estimation library under AddressSanitizer and UBSan, the fuzz targets
-# for a bounded time, the processor, window and file-handling tests under AddressSanitizer
-# and LeakSanitizer, the release packages (built from the release build, checked with lintian,
-# installed into scratch folders), and last the release build's whole test suite.
+# ThreadSanitizer, the estimation and analysis libraries under AddressSanitizer and UBSan, the
+# fuzz targets for a bounded time, the processor, window and file-handling tests under
+# AddressSanitizer and LeakSanitizer, the release packages (built from the release build,
+# checked with lintian, installed into scratch folders), and last the release build's whole
+# test suite.
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -17,7 +18,7 @@ cmake -S "$VARENNE_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -
 ninja -C "$tsan" -j"$(nproc)" test_capture
 TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture" --gtest_filter="CaptureRingBuffer.*"
 
-echo "== estimation library and capture under AddressSanitizer and UBSan"
+echo "== estimation and analysis libraries and capture under AddressSanitizer and UBSan"
 asan="$VARENNE_ROOT/build-asan"
 cmake -S "$VARENNE_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
     -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=address >/dev/null
