@@ -51,7 +51,8 @@ template <typename Sample> void processBlockCapture(benchmark::State& state)
 void copyIntoTwoArrays(benchmark::State& state)
 {
     const auto buffer = signalBlock<double>();
-    std::vector<double> ringX(131072), ringY(131072);
+    const auto ringSize = static_cast<size_t>(CaptureRingBuffer::defaultCapacity);
+    std::vector<double> ringX(ringSize), ringY(ringSize);
     size_t writeIndex = 0;
     for (auto _ : state)
     {
