@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProbeReturns.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace analysis_test
@@ -9,19 +8,28 @@ namespace analysis_test
 std::vector<double> delayed(const std::vector<double>& v, double d, size_t length)
 {
     constexpr int half = 64;
+    // Output n reads v around n - d: the same fraction for every n, so one set of taps.
+    const double whole = std::floor(-d);
+    const double fraction = -d - whole;
+    std::vector<double> taps(2 * half);
+    for (int j = -half + 1; j <= half; ++j)
+    {
+        const double u = fraction - static_cast<double>(j);
+        const double sinc = std::abs(u) < 1e-12 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
+        const double w = 0.42 + 0.5 * std::cos(M_PI * u / half) + 0.08 * std::cos(2.0 * M_PI * u / half);
+        taps[static_cast<size_t>(j + half - 1)] = sinc * w;
+    }
     std::vector<double> out(length, 0.0);
+    const auto size = static_cast<std::ptrdiff_t>(v.size());
     for (size_t n = 0; n < length; ++n)
     {
-        const double t = static_cast<double>(n) - d;
-        const auto centre = static_cast<std::ptrdiff_t>(std::floor(t));
+        const auto centre = static_cast<std::ptrdiff_t>(n) + static_cast<std::ptrdiff_t>(whole);
         double sum = 0.0;
-        for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(0, centre - half + 1);
-             k <= centre + half && k < static_cast<std::ptrdiff_t>(v.size()); ++k)
+        for (int j = -half + 1; j <= half; ++j)
         {
-            const double u = t - static_cast<double>(k);
-            const double sinc = std::abs(u) < 1e-12 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
-            const double w = 0.42 + 0.5 * std::cos(M_PI * u / half) + 0.08 * std::cos(2.0 * M_PI * u / half);
-            sum += v[static_cast<size_t>(k)] * sinc * w;
+            const auto k = centre + j;
+            if (k >= 0 && k < size)
+                sum += v[static_cast<size_t>(k)] * taps[static_cast<size_t>(j + half - 1)];
         }
         out[n] = sum;
     }
