@@ -68,16 +68,26 @@ CurveResidual curveResidual(const std::vector<double>& table, const std::vector<
     return residual;
 }
 
-double relativeMisfit(const std::vector<double>& table, const std::vector<double>& x, const std::vector<double>& y)
+CurveResidual predictionResidual(const std::vector<double>& predicted, const std::vector<double>& y)
 {
-    const auto residual = curveResidual(table, x, y);
+    CurveResidual residual;
+    const size_t n = std::min(predicted.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double e = predicted[i] - y[i];
+        residual.error += e * e;
+        residual.signal += y[i] * y[i];
+    }
+    return residual;
+}
+
+double relativeMisfit(const CurveResidual& residual)
+{
     return residual.signal > 0.0 ? std::sqrt(residual.error / residual.signal) : 1.0;
 }
 
-double reproductionErrorDb(const std::vector<double>& table, const std::vector<double>& normalisedX,
-                           const std::vector<double>& normalisedY)
+double residualDb(const CurveResidual& residual)
 {
-    const auto residual = curveResidual(table, normalisedX, normalisedY);
     if (!(residual.signal > 0.0) || !std::isfinite(residual.error))
         return std::nan("");
     if (residual.error <= 0.0)
@@ -85,10 +95,15 @@ double reproductionErrorDb(const std::vector<double>& table, const std::vector<d
     return std::max(errorFloorDb, 10.0 * std::log10(residual.error / residual.signal));
 }
 
-double reproductionErrorOfMethod(const std::vector<double>& normalisedX, const std::vector<double>& normalisedY,
-                                 EstimationMethod method, int smoothing)
+double relativeMisfit(const std::vector<double>& table, const std::vector<double>& x, const std::vector<double>& y)
 {
-    const auto estimate = estimateTransferFunction(normalisedX, normalisedY, smoothing, method);
-    return estimate.valid ? reproductionErrorDb(estimate.smoothedTable, normalisedX, normalisedY) : 0.0;
+    return relativeMisfit(curveResidual(table, x, y));
 }
+
+double reproductionErrorDb(const std::vector<double>& table, const std::vector<double>& normalisedX,
+                           const std::vector<double>& normalisedY)
+{
+    return residualDb(curveResidual(table, normalisedX, normalisedY));
+}
+
 } // namespace analysis

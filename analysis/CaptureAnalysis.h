@@ -39,6 +39,14 @@ struct CurveResidual
 CurveResidual curveResidual(const std::vector<double>& table, const std::vector<double>& x,
                             const std::vector<double>& y);
 
+// The same energies for a prediction of y, sample for sample.
+CurveResidual predictionResidual(const std::vector<double>& predicted, const std::vector<double>& y);
+
+// RMS of the error over RMS of Y; 1 when Y is silent.
+double relativeMisfit(const CurveResidual& residual);
+// The same ratio in dB; -200 dB for no error, NaN when Y is silent or the error not finite.
+double residualDb(const CurveResidual& residual);
+
 // RMS of (curve(X) - Y) over RMS of Y; 1 when Y is silent.
 double relativeMisfit(const std::vector<double>& table, const std::vector<double>& x, const std::vector<double>& y);
 
@@ -47,8 +55,4 @@ double relativeMisfit(const std::vector<double>& table, const std::vector<double
 double reproductionErrorDb(const std::vector<double>& table, const std::vector<double>& normalisedX,
                            const std::vector<double>& normalisedY);
 
-// reproductionErrorDb of the curve `method` estimates from the capture with this smoothing;
-// 0 when it gives no estimate.
-double reproductionErrorOfMethod(const std::vector<double>& normalisedX, const std::vector<double>& normalisedY,
-                                 EstimationMethod method, int smoothing);
 } // namespace analysis

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace analysis
 {
@@ -30,16 +32,30 @@ std::optional<double> delayedX(const std::vector<double>& x, double index)
     return catmullRom(x[i - 1], x[i], x[i + 1], x[i + 2], f);
 }
 
-// Normalised pairs of the aligned recording over probe samples [from, to).
+// Normalised pairs of the aligned recording over probe samples [from, to), as the curve saw
+// them when the filters around it were compensated. A return without DC leaves the curve's
+// mean unknown, so comparisons then leave out both means.
 struct Pairs
 {
     std::vector<double> x;
     std::vector<double> y;
+    bool withoutMeans = false;
 };
+
+bool compensated(const MeasurementFindings& findings)
+{
+    return findings.filters != nullptr && findings.filters->compensate;
+}
+
+bool withoutMeans(const MeasurementFindings& findings)
+{
+    return compensated(findings) && !findings.filters->returnHoldsDc;
+}
 
 Pairs probePairs(const MeasurementFindings& findings, const ProbeAlignment& recording, size_t from, size_t to)
 {
     Pairs pairs;
+    pairs.withoutMeans = withoutMeans(findings);
     for (size_t t = std::max(from, recording.probeOffset); t < to; ++t)
     {
         const size_t i = t - recording.probeOffset;
@@ -51,19 +67,49 @@ Pairs probePairs(const MeasurementFindings& findings, const ProbeAlignment& reco
             pairs.y.push_back(recording.y[i] / findings.peakY);
         }
     }
+    if (compensated(findings))
+    {
+        auto curveSaw = compensateFilters(pairs.x, pairs.y, *findings.filters);
+        pairs.x = std::move(curveSaw.x);
+        pairs.y = std::move(curveSaw.y);
+    }
     return pairs;
+}
+
+// The curve's output over the pairs and their Y, each without its mean when the pairs say so.
+std::pair<std::vector<double>, std::vector<double>> predictedAndActual(const std::vector<double>& table,
+                                                                      const Pairs& pairs)
+{
+    std::vector<double> predicted(pairs.x.size());
+    for (size_t i = 0; i < pairs.x.size(); ++i)
+        predicted[i] = evaluateCurve(table, pairs.x[i]);
+    auto actual = pairs.y;
+    if (pairs.withoutMeans && !predicted.empty())
+        for (auto* v : { &predicted, &actual })
+        {
+            const double mean = std::accumulate(v->begin(), v->end(), 0.0) / static_cast<double>(v->size());
+            for (double& sample : *v)
+                sample -= mean;
+        }
+    return { std::move(predicted), std::move(actual) };
+}
+
+double misfit(const std::vector<double>& table, const Pairs& pairs)
+{
+    const auto [predicted, actual] = predictedAndActual(table, pairs);
+    return relativeMisfit(predictionResidual(predicted, actual));
 }
 
 // The least-squares gain from the curve's prediction to Y.
 std::optional<double> gain(const std::vector<double>& table, const Pairs& pairs)
 {
+    const auto [predicted, actual] = predictedAndActual(table, pairs);
     double cross = 0.0;
     double energy = 0.0;
-    for (size_t i = 0; i < pairs.x.size(); ++i)
+    for (size_t i = 0; i < predicted.size(); ++i)
     {
-        const double c = evaluateCurve(table, pairs.x[i]);
-        cross += c * pairs.y[i];
-        energy += c * c;
+        cross += predicted[i] * actual[i];
+        energy += predicted[i] * predicted[i];
     }
     if (!(energy > 0.0))
         return std::nullopt;
@@ -88,7 +134,8 @@ std::optional<double> captureDrift(const MeasurementFindings& findings)
         return Pairs { { findings.x.begin() + static_cast<std::ptrdiff_t>(from),
                          findings.x.begin() + static_cast<std::ptrdiff_t>(to) },
                        { findings.y.begin() + static_cast<std::ptrdiff_t>(from),
-                         findings.y.begin() + static_cast<std::ptrdiff_t>(to) } };
+                         findings.y.begin() + static_cast<std::ptrdiff_t>(to) },
+                       withoutMeans(findings) };
     };
     return relativeChange(gain(findings.table, slice(0, quarter)), gain(findings.table, slice(n - quarter, n)));
 }
@@ -99,15 +146,16 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
     const auto& layout = probe.layout();
     for (const auto& segment : layout.levels)
     {
-        // The second half of each segment, after a compressor's attack or a filter's transient.
+        // The second half of each segment, after a compressor's attack or a filter's transient,
+        // up to its fade: the filters are compensated on the steady tone only.
         LevelCheck check;
         check.levelDb = segment.levelDb;
         const size_t from = segment.start + segment.length / 2;
-        const auto pairs = probePairs(findings, recording, from, segment.start + segment.length);
+        const auto pairs = probePairs(findings, recording, from, segment.start + segment.length - layout.fade);
         check.present = pairs.x.size() * 2 >= segment.length / 2;
         if (check.present)
         {
-            check.misfit = relativeMisfit(findings.table, pairs.x, pairs.y);
+            check.misfit = misfit(findings.table, pairs);
             verdict.levelDependence = std::max(verdict.levelDependence.value_or(0.0), check.misfit);
         }
         else

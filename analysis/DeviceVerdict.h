@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/FilterSeparation.h"
 #include "analysis/ProbeAlignment.h"
 #include "estimation/EstimationMethod.h"
 
@@ -15,7 +16,12 @@ namespace analysis
 // (the hard clip's -18 dB segment, mostly the noise), reproduction -42.9 dB, drift 2.4e-5, echo
 // 0.065 (the correlation's noise floor). Non-static ones: a compressor (5 ms / 100 ms, gain
 // 1 / (1 + 4 env)) misfits its level segments by 0.20 .. 0.60; a 75 ms echo at 0.3 returns the
-// marker at 0.38 and opens a 0.50 branch gap; a 40 Hz first-order high-pass opens a 0.74 gap.
+// marker at 0.38 and opens a 0.50 branch gap. Inside coupling filters (high-passes of 1-40 Hz
+// before and after, an elliptic low-pass, 44.1 to 96 kHz, noise 90 dB down) and after their
+// compensation, static curves leave branch gaps up to 2.0e-3 (a two-slope knee), level
+// misfits up to 3.6e-3 and reproduction errors up to -54.6 dB; a compressor, an echo and a
+// backlash there leave their phases unexplained, stay uncompensated and show gaps of
+// 0.27 .. 0.76, level misfits of 0.07 .. 0.63 and reproduction errors of -17 .. -12 dB.
 struct VerdictLimits
 {
     static constexpr double hysteresis = 0.02;      // branch gap, of Y's peak
@@ -29,15 +35,19 @@ struct VerdictLimits
 // What a finished measurement found, in plain values.
 struct MeasurementFindings
 {
-    // The capture the estimator received, each normalised to its peak, and those peaks.
+    // The capture the estimator received (as the curve saw it, when the filters around it were
+    // compensated), each normalised to its peak, and those peaks.
     std::vector<double> x;
     std::vector<double> y;
     double peakX = 0.0;
     double peakY = 0.0;
-    std::vector<double> table; // the curve measured from the capture
+    std::vector<double> table; // the curve measured from the capture, in the units of y
     EstimationMethod method = EstimationMethod::Mean;
-    double reproductionErrorDb = 0.0; // of the table on the capture
+    double reproductionErrorDb = 0.0; // of the table (with the filters found) against Y
     double otherMethodErrorDb = 0.0;  // of otherMethod(method)'s curve on the same capture
+    // The filtering found around the curve; the probe's level segments and drift windows are
+    // compensated as the capture was. Null or not compensated: taken as they are.
+    const FilterSeparation* filters = nullptr;
     // The recording the capture was taken from; its probe (if X is the probe) gives the level,
     // drift and marker checks. Null: no such checks.
     const ProbeAlignment* recording = nullptr;

@@ -92,6 +92,7 @@ ProbeLayout layoutAt(double sampleRate)
     const size_t gap = samplesOf(gapSeconds, sampleRate);
     layout.markerLength = samplesOf(markerSeconds, sampleRate);
     layout.settle = samplesOf(settleSeconds, sampleRate);
+    layout.fade = samplesOf(fadeSeconds, sampleRate);
     size_t at = samplesOf(leadSeconds, sampleRate);
     layout.markerStart[0] = at;
     at += layout.markerLength + gap;

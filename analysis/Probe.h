@@ -36,6 +36,7 @@ struct ProbeLayout
     std::array<ProbeSegment, 3> levels {};
     ProbeSegment fullLevel;
     size_t settle = 0; // samples at the start of each tone section left for the device to settle
+    size_t fade = 0;   // of the raised-cosine fades at the ends of the level segments
     size_t total = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures about a capture, on fixtures small enough to check by hand.
 #include "analysis/CaptureAnalysis.h"
+#include "analysis/FilterSeparation.h"
 #include "estimation/TransferEstimator.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +106,10 @@ TEST(CaptureAnalysis, EachMethodsErrorIsMeasuredOnTheSameCapture)
     }
     const auto nx = normaliseToPeak(x);
     const auto ny = normaliseToPeak(y);
-    const double odr = analysis::reproductionErrorOfMethod(nx, ny, EstimationMethod::Odr, 50);
-    const double mean = analysis::reproductionErrorOfMethod(nx, ny, EstimationMethod::Mean, 50);
+    const double odr = analysis::reproductionErrorOfMethod(nx, ny, ny, {}, EstimationMethod::Odr, 50);
+    const double mean = analysis::reproductionErrorOfMethod(nx, ny, ny, {}, EstimationMethod::Mean, 50);
     EXPECT_LT(odr, -40.0);
     EXPECT_LT(odr, mean - 10.0);
-    EXPECT_EQ(analysis::reproductionErrorOfMethod(nx, std::vector<double>(10, 0.5), EstimationMethod::Odr, 50), 0.0);
+    EXPECT_EQ(analysis::reproductionErrorOfMethod(nx, std::vector<double>(10, 0.5), std::vector<double>(10, 0.5), {}, EstimationMethod::Odr, 50), 0.0);
 }
 } // namespace

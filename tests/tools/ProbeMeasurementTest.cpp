@@ -156,7 +156,8 @@ const Case cases[] = {
     { "hardClipShorterReturn", staticDevice(hardClip), hardClip, p / 0.6, 0, p / 0.6, 40000.93, -1.2, 1e-3, true },
     { "compressor", compressor, nullptr, 0, 0, 0, 777.5, 0.5, 1e-3, false },
     { "echo", echo, nullptr, 0, 0, 0, 5000.2, 0.5, 1e-3, false },
-    { "highPassAfterTheCurve", highPass, nullptr, 0, 0, 0, 321.45, 0.5, 1e-3, false },
+    // A coupling capacitor after the curve opens a loop, but the measurement takes it out.
+    { "highPassAfterTheCurve", highPass, nullptr, 0, 0, 0, 321.45, 0.5, 1e-3, true },
 };
 
 // The probe's return: the device's output of the probe, delayed and with noise, as recorded.

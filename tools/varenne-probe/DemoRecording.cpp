@@ -15,14 +15,41 @@ const char* const demoRecordingHelp = R"(usage: varenne-probe demo-recording OUT
 
 Writes what an example device returns when the probe signal of 'varenne-probe signal' is
 played through it: a soft clip with a little asymmetry, y = 0.8 (tanh(2.5 (x + 0.1)) -
-tanh(0.25)), recorded 4321 samples early and 0.5 s past the probe's end. Mono 32-bit float
-WAV; default sample rate 48000 Hz. Measure it with
+tanh(0.25)), between coupling capacitors as in real gear (first-order high-passes at 12 Hz
+before the curve and 7 Hz after it), recorded 4321 samples early and 0.5 s past the probe's
+end. Mono 32-bit float WAV; default sample rate 48000 Hz. Measure it with
   varenne-probe measure PROBE.wav --output-wav OUT.wav -o CURVE.tfunc
 )";
 
 namespace
 {
 constexpr double tailSeconds = 0.5;
+
+// A first-order high-pass (bilinear, corner pre-warped): a coupling capacitor.
+class CouplingCapacitor
+{
+public:
+    CouplingCapacitor(double cornerHz, double sampleRate)
+    {
+        const double k = std::tan(juce::MathConstants<double>::pi * cornerHz / sampleRate);
+        gain = 1.0 / (1.0 + k);
+        feedback = (1.0 - k) / (1.0 + k);
+    }
+
+    double process(double x)
+    {
+        const double y = gain * (x - previousIn) + feedback * previousOut;
+        previousIn = x;
+        previousOut = y;
+        return y;
+    }
+
+private:
+    double gain = 1.0;
+    double feedback = 0.0;
+    double previousIn = 0.0;
+    double previousOut = 0.0;
+};
 } // namespace
 
 double demoDevice(double x)
@@ -40,8 +67,11 @@ audio_files::Recording makeDemoRecording(double sampleRate)
     const auto total =
         recording.x.size() + demoReturnDelay + static_cast<size_t>(std::lround(tailSeconds * sampleRate));
     recording.y.assign(total, 0.0);
-    for (size_t i = 0; i < recording.x.size(); ++i)
-        recording.y[i + demoReturnDelay] = demoDevice(recording.x[i]);
+    CouplingCapacitor input(demoInputCouplingHz, sampleRate);
+    CouplingCapacitor output(demoOutputCouplingHz, sampleRate);
+    for (size_t i = 0; i + demoReturnDelay < total; ++i)
+        recording.y[i + demoReturnDelay] =
+            output.process(demoDevice(input.process(i < recording.x.size() ? recording.x[i] : 0.0)));
     return recording;
 }
 

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <iomanip>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace varenne_cli
 {
@@ -54,10 +56,18 @@ delay is taken from the probe's markers (up to 10 s either way, to a fraction of
 --latency-x, --latency-y and --auto-latency still win when given), Y is moved by its whole
 samples, the fraction goes to latency X, and the capture is the probe's final full-level tone.
 
+When the capture is a steady tone (the probe's final tone, or a recording of a steady sine),
+the linear filtering around the curve is found from the phases of the return's harmonics:
+high-passes after the curve (output coupling, the interface's DC blocker) and, with the
+probe's markers, before it (input coupling; without them it cannot be told from a delay).
+It is taken out, so the curve of the nonlinearity itself is measured, and the "filters" line
+says what was found; a return without DC places the curve at f(0) = 0.
+
 Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the detected delay, the
-input range the capture covered, the largest gap between rising and falling branches (Mean)
-and the reproduction error: the curve applied to the measured X against Y, both normalised
-to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB. Then one line says whether the device
+input range the capture covered, the largest gap between rising and falling branches (Mean),
+the filters and the reproduction error: the curve applied to the measured X (with the filters
+found) against Y, both normalised to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB. Then
+one line says whether the device
 behaves as a static curve ("device        static" or "device        not static: ...") from
 the branch gap (limit 0.02 of Y's peak), the probe's level segments against the curve (limit
 5 % RMS misfit), the best reproduction error of both methods (limit -30 dB), the drift of the
@@ -159,6 +169,95 @@ AlignedCapture alignedCaptureOf(const audio_files::Recording& recording, int cap
 
 // What the verdict judges: the measured capture and curve, the other method's curve on the
 // same capture and the recording as it was aligned.
+analysis::DelayBasis delayBasisOf(const MeasureSettings& settings)
+{
+    if (settings.delayFromMarker)
+        return analysis::DelayBasis::marker;
+    return settings.autoLatency ? analysis::DelayBasis::estimated : analysis::DelayBasis::given;
+}
+
+// The plug-in's freeze: stream the recording through the processor, wait for its refit and
+// read back the table it publishes.
+std::vector<double> tableFromProcessor(PluginAudioProcessor& processor, const audio_files::Recording& recording,
+                                       const MeasureSettings& settings, std::ostream& log)
+{
+    streamThroughProcessor(processor, recording, log);
+    if (!processor.isCaptureComplete())
+        fail("the processor's capture is not complete after the whole recording");
+
+    auto tableWritten = std::make_shared<std::atomic<bool>>(false);
+    processor.onTransferFunctionChanged = [tableWritten] { tableWritten->store(true); };
+    processor.captureAndRefit();
+    if (!processor.isRefitRunning() && !tableWritten->load())
+        fail("the estimate could not be started: the system refused to start a worker thread");
+    const bool arrived =
+        runMessageLoopUntil([&tableWritten] { return tableWritten->load(); }, settings.timeoutMs,
+                            [&log](int seconds) { log << "estimating the curve... " << seconds << " s" << std::endl; });
+    processor.onTransferFunctionChanged = nullptr;
+    if (!arrived)
+        fail("no estimate arrived within " + juce::String(settings.timeoutMs / 1000.0, 0) + " s");
+
+    std::vector<double> table(static_cast<size_t>(processor.transferFunction.getSize()));
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = processor.transferFunction.getValue(static_cast<int>(i));
+    return table;
+}
+
+double peakOf(const std::vector<double>& v)
+{
+    double peak = 0.0;
+    for (double sample : v)
+        peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+std::vector<double> scaled(const std::vector<double>& v, double peak)
+{
+    std::vector<double> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        out[i] = v[i] / peak;
+    return out;
+}
+
+std::string hertzText(double hz)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(hz < 10.0 ? 1 : 0) << hz << " Hz";
+    return text.str();
+}
+
+// One line on the filtering found around the curve, and one more when the curve was placed.
+void printFilters(std::ostream& out, const MeasureResult& result, double sampleRate)
+{
+    const auto& filters = result.filters;
+    const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
+    const double toneHz = filters.tone.omega * hertzPerOmega;
+    out << "filters       ";
+    if (!filters.estimated)
+        out << "not estimated: the measured part is not a steady tone\n";
+    else if (!filters.explained)
+        out << "not compensated: the return's harmonics turn as no filtering around a static curve turns them\n";
+    else if (!filters.compensate)
+        out << "none found around the curve (" << juce::String(toneHz, 1) << " Hz tone)\n";
+    else
+    {
+        std::vector<std::string> found;
+        if (filters.delayBasis == analysis::DelayBasis::marker &&
+            std::tan(filters.beforePhase) > analysis::negligibleCorner)
+            found.push_back("\u2248 " + hertzText(toneHz * std::tan(filters.beforePhase)) + " before");
+        if (filters.after.b > analysis::negligibleCorner * filters.tone.omega)
+            found.push_back("\u2248 " + hertzText(filters.after.b * hertzPerOmega) + " after");
+        if (found.empty())
+            out << "none found besides a delay; the tone aligned by its phase";
+        else
+            out << "high-pass " << found.front() << (found.size() > 1 ? ", " + found.back() : std::string())
+                << " the curve; compensated";
+        out << " (" << juce::String(toneHz, 1) << " Hz tone)\n";
+        if (result.placedAtZero)
+            out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";
+    }
+}
+
 analysis::MeasurementFindings findingsOf(const MeasureResult& result, const PreparedMeasurement& prepared)
 {
     analysis::MeasurementFindings findings;
@@ -166,12 +265,15 @@ analysis::MeasurementFindings findingsOf(const MeasureResult& result, const Prep
     findings.y = result.measuredY;
     findings.peakX = result.peakX;
     findings.peakY = result.peakY;
-    findings.table = result.table;
+    findings.table = result.fittedTable;
     findings.method = prepared.settings.method;
     findings.reproductionErrorDb = result.reproductionErrorDb;
-    findings.otherMethodErrorDb = analysis::reproductionErrorOfMethod(
-        result.measuredX, result.measuredY, otherMethod(prepared.settings.method), prepared.settings.smoothing);
+    // The other method's curve from the same capture, judged the same way (with the filters).
+    findings.otherMethodErrorDb =
+        analysis::reproductionErrorOfMethod(result.measuredX, result.measuredY, result.returnedY, result.filters,
+                                            otherMethod(prepared.settings.method), prepared.settings.smoothing);
     findings.recording = &prepared.alignment;
+    findings.filters = &result.filters;
     return findings;
 }
 } // namespace
@@ -186,7 +288,9 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
              juce::String(result.captureLength) + " samples, the recording has " + juce::String(available));
 
-    result.detectedDelay = analysis::estimateDelay(recording.x, recording.y, kMaxLatencySamples);
+    // The probe's marker gave the delay already.
+    if (!settings.delayFromMarker)
+        result.detectedDelay = analysis::estimateDelay(recording.x, recording.y, kMaxLatencySamples);
     double latencyX = settings.latencyX;
     double latencyY = settings.latencyY;
     if (settings.autoLatency)
@@ -207,8 +311,6 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     result.latencyX = static_cast<double>(rawParameter(processor, ParameterIds::latencyX));
     result.latencyY = static_cast<double>(rawParameter(processor, ParameterIds::latencyY));
 
-    streamThroughProcessor(processor, recording, log);
-
     const auto aligned = alignedCaptureOf(recording, processor.captureBuffer.getCapacity(), result.captureLength,
                                           result.latencyX, result.latencyY);
     const auto nx = normaliseToPeak(aligned.x);
@@ -217,35 +319,43 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         fail(juce::String("no estimate: ") + (nx.empty() ? "X" : "Y") + " is silent in the newest " +
              juce::String(result.captureLength) + " samples, so the curve would stay unchanged");
     result.estimatedPairs = nx.size();
-    for (size_t i = 0; i < aligned.x.size(); ++i)
+    result.peakX = peakOf(aligned.x);
+
+    // On a steady tone the filtering around the curve is found and, where it matters, taken out:
+    // the same estimator then measures the curve from the capture as the curve itself saw it.
+    result.filters = analysis::separateFilters(aligned.x, aligned.y, delayBasisOf(settings));
+    if (result.filters.compensate)
     {
-        result.peakX = std::max(result.peakX, std::abs(aligned.x[i]));
-        result.peakY = std::max(result.peakY, std::abs(aligned.y[i]));
+        const auto curveSaw = analysis::compensateFilters(aligned.x, aligned.y, result.filters);
+        result.peakY = peakOf(curveSaw.y);
+        result.measuredX = scaled(curveSaw.x, result.peakX);
+        result.measuredY = scaled(curveSaw.y, result.peakY);
+        result.returnedY = scaled(aligned.y, result.peakY);
+        const auto estimate =
+            estimateTransferFunction(result.measuredX, result.measuredY, settings.smoothing, settings.method);
+        if (!estimate.valid)
+            fail("no estimate: the compensated capture holds no usable pairs");
+        result.fittedTable = estimate.smoothedTable;
+        result.placedAtZero = !result.filters.returnHoldsDc;
+        result.table = result.placedAtZero ? analysis::placedAtZero(result.fittedTable) : result.fittedTable;
+        auto encoded = encodePreset(result.table, loadArtistName());
+        if (!encoded.success)
+            fail("cannot encode the preset: " + encoded.errorMessage);
+        result.presetData = std::move(encoded.fileData);
+    }
+    else
+    {
+        result.peakY = peakOf(aligned.y);
+        result.measuredX = nx;
+        result.measuredY = ny;
+        result.returnedY = ny;
+        result.table = tableFromProcessor(processor, recording, settings, log);
+        result.fittedTable = result.table;
+        processor.createPresetData(result.presetData);
+        if (result.presetData.isEmpty())
+            fail("the processor produced no preset data");
     }
 
-    // The editor's freeze: wait for a complete capture, then snapshot and refit.
-    if (!processor.isCaptureComplete())
-        fail("the processor's capture is not complete after the whole recording");
-
-    auto tableWritten = std::make_shared<std::atomic<bool>>(false);
-    processor.onTransferFunctionChanged = [tableWritten] { tableWritten->store(true); };
-    processor.captureAndRefit();
-    if (!processor.isRefitRunning() && !tableWritten->load())
-        fail("the estimate could not be started: the system refused to start a worker thread");
-    const bool arrived =
-        runMessageLoopUntil([&tableWritten] { return tableWritten->load(); }, settings.timeoutMs,
-                            [&log](int seconds) { log << "estimating the curve... " << seconds << " s" << std::endl; });
-    processor.onTransferFunctionChanged = nullptr;
-    if (!arrived)
-        fail("no estimate arrived within " + juce::String(settings.timeoutMs / 1000.0, 0) + " s");
-
-    result.table.resize(static_cast<size_t>(processor.transferFunction.getSize()));
-    for (size_t i = 0; i < result.table.size(); ++i)
-        result.table[i] = processor.transferFunction.getValue(static_cast<int>(i));
-
-    processor.createPresetData(result.presetData);
-    if (result.presetData.isEmpty())
-        fail("the processor produced no preset data");
     result.artist = loadArtistName();
     if (!settings.artist && findControlCharacter(result.artist))
         fail("the stored artist name holds a control character; give --artist NAME to replace it");
@@ -262,19 +372,18 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         result.artist = *settings.artist;
     }
 
-    result.covered = analysis::coveredInputRange(nx);
+    result.covered = analysis::coveredInputRange(result.measuredX);
     if (settings.method == EstimationMethod::Mean)
-        result.branchGap = analysis::largestBranchGap(nx, ny);
-    result.reproductionErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
-
-    result.measuredX = nx;
-    result.measuredY = ny;
+        result.branchGap = analysis::largestBranchGap(result.measuredX, result.measuredY);
+    result.reproductionErrorDb =
+        analysis::reproductionWithFiltersDb(result.fittedTable, result.measuredX, result.returnedY, result.filters);
+    result.curveOnlyErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
 
     if (settings.renderPlot)
     {
-        ScatterPoints scatter(nx.size());
-        for (size_t i = 0; i < nx.size(); ++i)
-            scatter[i] = { nx[i], ny[i] };
+        ScatterPoints scatter(result.measuredX.size());
+        for (size_t i = 0; i < scatter.size(); ++i)
+            scatter[i] = { result.measuredX[i], result.measuredY[i] };
         result.plotPng = encodePng(renderCurvePlot(result.table, scatter, settings.plotWidth, settings.plotHeight));
     }
     return result;
@@ -434,8 +543,13 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         else
             out << "hysteresis    not measured: X does not both rise and fall over a common range\n";
     }
-    out << "reproduction  error " << std::setprecision(1) << result.reproductionErrorDb
-        << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+    printFilters(out, result, recording.sampleRate);
+    out << "reproduction  error " << std::setprecision(1) << result.reproductionErrorDb;
+    if (result.filters.compensate)
+        out << " dB with the filters found, " << result.curveOnlyErrorDb
+            << " dB with the curve alone (RMS(predicted Y - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+    else
+        out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
     if (verdict.isStatic)
         out << "device        static\n";
     else

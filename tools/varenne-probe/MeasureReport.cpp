@@ -27,6 +27,63 @@ juce::var strings(const juce::StringArray& lines)
         list.add(line);
     return list;
 }
+// Radians per sample as hertz at the recording's rate.
+double hertz(double omega, double sampleRate)
+{
+    return omega * sampleRate / (2.0 * juce::MathConstants<double>::pi);
+}
+
+juce::var filtersObject(const MeasureResult& result, double sampleRate)
+{
+    const auto& filters = result.filters;
+    auto* object = new juce::DynamicObject();
+    const juce::var root(object);
+    object->setProperty("estimated", filters.estimated);
+    object->setProperty("compensated", filters.compensate);
+    if (!filters.estimated)
+        return root;
+    const double toneHz = hertz(filters.tone.omega, sampleRate);
+    object->setProperty("toneHz", number(toneHz));
+    object->setProperty("explained", filters.explained);
+    object->setProperty("phaseMisfit", number(filters.phaseMisfit));
+
+    auto* before = new juce::DynamicObject();
+    const juce::var beforeVar(before);
+    before->setProperty("phaseAtTone", number(filters.beforePhase));
+    // Without the probe's markers a filter before the curve is a delay like any other.
+    const bool toldFromDelay = filters.delayBasis == analysis::DelayBasis::marker;
+    before->setProperty("toldFromDelay", toldFromDelay);
+    const bool beforeFound = toldFromDelay && filters.beforePhase > 0.0;
+    before->setProperty("cornerHz", beforeFound ? number(toneHz * std::tan(filters.beforePhase)) : juce::var());
+    // Its gain follows from its phase for a first-order high-pass only.
+    before->setProperty("gainAtToneIfFirstOrder", beforeFound ? number(filters.beforeGain()) : juce::var());
+    object->setProperty("before", beforeVar);
+
+    auto* after = new juce::DynamicObject();
+    const juce::var afterVar(after);
+    after->setProperty("cornerHz", number(hertz(filters.after.b, sampleRate)));
+    juce::Array<juce::var> corners { number(hertz(filters.after.lowerCorner(), sampleRate)),
+                                     number(hertz(filters.after.upperCorner(), sampleRate)) };
+    after->setProperty("sectionCornersHz", corners);
+    after->setProperty("resonant", filters.after.resonant());
+    juce::Array<juce::var> harmonics;
+    for (const auto& h : filters.harmonics)
+    {
+        auto* harmonic = new juce::DynamicObject();
+        const juce::var harmonicVar(harmonic);
+        harmonic->setProperty("harmonic", h.harmonic);
+        harmonic->setProperty("hz", number(toneHz * h.harmonic));
+        harmonic->setProperty("phase", number(h.phaseAfter));
+        harmonic->setProperty("gain", number(h.gainAfter));
+        harmonics.add(harmonicVar);
+    }
+    after->setProperty("harmonics", harmonics);
+    object->setProperty("after", afterVar);
+    object->setProperty("returnHoldsDc", filters.returnHoldsDc);
+    object->setProperty("placedAtZero", result.placedAtZero);
+    return root;
+}
+
 } // namespace
 
 double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared)
@@ -71,6 +128,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     report->setProperty("method", methodOptionName(prepared.settings.method));
     report->setProperty("captureLength", result.captureLength);
     report->setProperty("reproductionErrorDb", number(verdict.reproductionErrorDb));
+    report->setProperty("curveOnlyErrorDb", number(result.curveOnlyErrorDb));
     report->setProperty("otherMethodErrorDb", number(verdict.otherMethodErrorDb));
     report->setProperty("betterMethod",
                         verdict.betterMethod ? juce::var(methodOptionName(*verdict.betterMethod)) : juce::var());
@@ -90,6 +148,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     }
     report->setProperty("levels", levels);
     report->setProperty("drift", number(verdict.drift));
+    report->setProperty("filters", filtersObject(result, prepared.recording.sampleRate));
     report->setProperty("notes", strings(describeNotes(verdict)));
     return juce::JSON::toString(root) + "\n";
 }

@@ -78,6 +78,7 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
     {
         prepared.settings.latencyX = alignment.residualDelay;
         prepared.settings.latencyY = 0.0;
+        prepared.settings.delayFromMarker = true;
     }
     return prepared;
 }

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Generated devices as real gear is built: a static curve (or a device with memory) between the
+// linear filters around it (coupling high-passes before and after, the converters' elliptic
+// low-pass), delayed and with noise in the return.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace chains
+{
+struct HighPass
+{
+    int order = 1; // 1, or 2 (Butterworth)
+    double cornerHz = 0.0;
+};
+
+using Curve = std::function<double(double)>;
+// A device with memory: the whole input in, the whole output out.
+using Device = std::function<std::vector<double>(const std::vector<double>&, double sampleRate)>;
+
+struct Chain
+{
+    std::vector<HighPass> before; // between the input and the curve
+    std::vector<HighPass> after;  // between the curve and the return
+    bool antiAlias = true;        // an elliptic low-pass at 0.45 of the rate, 0.1 dB ripple
+    double delay = 0.0;           // samples the return lags, any real number
+    double noiseDb = -90.0;       // white noise in the return, RMS against full scale
+};
+
+Device staticCurve(Curve f);
+// Around tanh(2.2 x): a compressor (5 ms attack, 100 ms release, gain 1 / (1 + 4 envelope)), a
+// 75 ms echo at 0.3, and a backlash of +-0.05 before the curve (true hysteresis).
+Device compressor();
+Device echo();
+Device backlash();
+
+// What comes back of `input` through the chain at `sampleRate`, `length` samples long.
+std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain,
+                         double sampleRate, size_t length);
+
+// The chain's high-passes' complex response at hz, as analog sections (the bilinear ones are
+// that far below Nyquist).
+double gainBefore(const Chain& chain, double hz);
+
+// A cosine of `hz` and `amplitude`, `length` samples at sampleRate.
+std::vector<double> tone(double hz, double amplitude, double sampleRate, size_t length);
+
+// The largest distance between the table and the curve over the inputs where the table is
+// measured (|x| <= reach), after the best offset and scale: table(x) against
+// curve(x * inputPeak).
+double shapeError(const std::vector<double>& table, const Curve& curve, double inputPeak, double reach);
+} // namespace chains
