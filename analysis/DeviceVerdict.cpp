@@ -178,6 +178,28 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
     else
         verdict.drift = captureDrift(findings);
 
+    // The return's noise in the silence before marker A against its full-level tone.
+    const size_t guard = layout.markerStart[0] / 4;
+    double noise = 0.0;
+    size_t noiseCount = 0;
+    for (size_t t = std::max(guard, recording.probeOffset); t + guard < layout.markerStart[0]; ++t)
+    {
+        const size_t i = t - recording.probeOffset;
+        if (i >= recording.y.size())
+            break;
+        noise += recording.y[i] * recording.y[i];
+        ++noiseCount;
+    }
+    double tone = 0.0;
+    for (double v : first.y)
+        tone += v * v;
+    if (noiseCount > 0 && !first.y.empty())
+    {
+        const double noiseRms = std::sqrt(noise / static_cast<double>(noiseCount)) / findings.peakY;
+        const double toneRms = std::sqrt(tone / static_cast<double>(first.y.size()));
+        verdict.noiseMarginDb = noiseRms > 0.0 ? 20.0 * std::log10(toneRms / noiseRms) : 300.0;
+    }
+
     const auto& marker = recording.marker;
     if (marker.found)
     {
@@ -218,14 +240,23 @@ DeviceVerdict assessDevice(const MeasurementFindings& findings)
         checkProbe(findings, *recording, *recording->probe, verdict);
     else
     {
-        verdict.drift = captureDrift(findings);
+        // A level drifts only where one level is played: a steady tone.
+        if (findings.filters != nullptr && findings.filters->tone.found)
+            verdict.drift = captureDrift(findings);
+        else
+            verdict.notes.push_back({ VerdictNote::Kind::NoSteadyTone });
         verdict.notes.push_back({ VerdictNote::Kind::NotTheProbe });
     }
 
     if (verdict.hysteresis && *verdict.hysteresis > VerdictLimits::hysteresis)
         verdict.reasons.push_back(
             { VerdictReason::Kind::Hysteresis, *verdict.hysteresis, *verdict.hysteresisAt, VerdictLimits::hysteresis });
-    if (verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
+    const bool noisy = verdict.noiseMarginDb && *verdict.noiseMarginDb < VerdictLimits::noiseMarginDb;
+    if (noisy)
+        verdict.reasons.push_back(
+            { VerdictReason::Kind::NoisyReturn, *verdict.noiseMarginDb, 0.0, VerdictLimits::noiseMarginDb });
+    // In a noisy return the level checks measure the noise, not the device.
+    if (!noisy && verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
         verdict.reasons.push_back(
             { VerdictReason::Kind::LevelDependence, *verdict.levelDependence, 0.0, VerdictLimits::levelDependence });
     const double best = std::min(verdict.reproductionErrorDb, verdict.otherMethodErrorDb);

@@ -30,6 +30,10 @@ struct VerdictLimits
     static constexpr double drift = 0.01;           // relative change of the output's gain
     static constexpr double echo = 0.15;            // second marker copy, of the main one
     static constexpr double betterMethodDb = 10.0;  // the other method must beat this by so much
+    // The probe's full-level tone over the noise in the return's lead-in silence: below it the
+    // level checks measure the noise, so the return is a recording problem (a tanh return
+    // 70 dB down stands 20 dB above noise 90 dB down and misfits its -18 dB segment by 30 %).
+    static constexpr double noiseMarginDb = 30.0;
 };
 
 // What a finished measurement found, in plain values.
@@ -69,7 +73,8 @@ struct VerdictReason
         Hysteresis,      // amount: the branch gap, of Y's peak; at: the normalised input
         LevelDependence, // amount: the largest misfit (DeviceVerdict::levels holds each)
         Reproduction,    // amount: the best reproduction error of both methods, in dB
-        Drift            // amount: the relative change of the output's gain
+        Drift,           // amount: the relative change of the output's gain
+        NoisyReturn      // amount: the probe's tone over the return's noise, in dB
     };
     Kind kind = Kind::Hysteresis;
     double amount = 0.0;
@@ -85,7 +90,8 @@ struct VerdictNote
         HysteresisNotMeasured, // X does not both rise and fall over a common range
         LevelSegmentMissing,   // levelDb: the segment the return does not hold
         MarkersDisagree,       // delay, otherDelay: the two markers' delays (separate clocks?)
-        NotTheProbe            // X is not the probe: no level segments to compare
+        NotTheProbe,           // X is not the probe: no level segments to compare
+        NoSteadyTone           // X is no steady tone: no drift to judge
     };
     Kind kind = Kind::NotTheProbe;
     double levelDb = 0.0;
@@ -103,6 +109,7 @@ struct DeviceVerdict
     std::optional<double> levelDependence; // largest misfit of the level checks (probe only)
     std::vector<LevelCheck> levels;
     std::optional<double> drift;
+    std::optional<double> noiseMarginDb; // probe only
     double reproductionErrorDb = 0.0;
     double otherMethodErrorDb = 0.0;
     std::optional<EstimationMethod> betterMethod; // the other method, when it reproduces markedly better

@@ -27,14 +27,22 @@ void cutToCommonLength(ProbeAlignment& alignment)
 } // namespace
 
 ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std::optional<Probe> probe,
-                              LatencyRequest request)
+                              LatencyRequest request, std::optional<KnownDelay> known)
 {
     ProbeAlignment alignment;
     alignment.probe = std::move(probe);
     if (alignment.probe)
+    {
         alignment.marker = locateProbeMarkers(*alignment.probe, y);
+        if (!alignment.marker.found)
+        {
+            alignment.error = AlignmentError::MarkersNotFound;
+            return alignment;
+        }
+        known = KnownDelay { alignment.marker.delay, LatencySource::Marker };
+    }
 
-    if (!alignment.probe || request != LatencyRequest::Unset)
+    if (!known)
     {
         alignment.source = request == LatencyRequest::Automatic ? LatencySource::Correlation : LatencySource::Options;
         alignment.x = std::move(x);
@@ -43,17 +51,12 @@ ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std:
         return alignment;
     }
 
-    if (!alignment.marker.found)
-    {
-        alignment.error = AlignmentError::MarkersNotFound;
-        return alignment;
-    }
-
     // Y lags X by delay = shift + fraction: Y'[n] = Y[n + shift] lags X by the fraction only.
-    const double delay = alignment.marker.delay;
+    const double delay = known->delay;
     alignment.shift = static_cast<std::ptrdiff_t>(std::floor(delay));
     alignment.residualDelay = delay - static_cast<double>(alignment.shift);
-    const auto lengthX = static_cast<std::ptrdiff_t>(std::min(x.size(), alignment.probe->length()));
+    const auto lengthX =
+        static_cast<std::ptrdiff_t>(alignment.probe ? std::min(x.size(), alignment.probe->length()) : x.size());
     const auto lengthY = static_cast<std::ptrdiff_t>(y.size());
     const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(0, -alignment.shift);
     const std::ptrdiff_t end = std::min(lengthX, lengthY - alignment.shift);
@@ -73,7 +76,7 @@ ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std:
         alignment.warnings.push_back(warning);
     }
     alignment.probeOffset = static_cast<size_t>(begin);
-    alignment.source = LatencySource::Marker;
+    alignment.source = known->source;
     return alignment;
 }
 } // namespace analysis

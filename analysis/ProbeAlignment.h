@@ -44,11 +44,11 @@ enum class AlignmentError
 {
     None,
     MarkersNotFound,      // X is the probe but Y holds neither marker within maxProbeDelaySeconds
-    ReturnEndsBeforeProbe // the delay puts the whole probe outside Y
+    ReturnEndsBeforeProbe // the delay puts the whole probe (or all of X) outside Y
 };
 
-// A recording made ready for measuring. For a probe recording without a latency request, Y is
-// moved by the whole samples of the marker's delay and both are cut to the samples both hold
+// A recording made ready for measuring. For a probe recording, Y is moved by the whole samples
+// of the marker's delay (of a known delay for another recording) and both are cut to the samples both hold
 // (ending with the probe's full-level tone); the remaining fraction is what Latency X must
 // delay X by. Otherwise X and Y are cut to their common length.
 struct ProbeAlignment
@@ -67,8 +67,17 @@ struct ProbeAlignment
     double residualDelay = 0.0;
 };
 
-// `probe`: the probe X begins with (recogniseProbe), or nothing. X and Y may differ in length
-// only when X is the probe; otherwise they are cut to the common length with a warning.
+// A delay to take out of a recording that is not the probe, by moving Y.
+struct KnownDelay
+{
+    double delay = 0.0; // samples Y lags X
+    LatencySource source = LatencySource::Correlation;
+};
+
+// `probe`: the probe X begins with (recogniseProbe), or nothing. A probe recording is always
+// aligned by its markers, whatever the request. Another recording with a known delay is
+// aligned the same way by that delay; without one, X and Y may differ in length only when X is
+// the probe, and are cut to the common length with a warning.
 ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std::optional<Probe> probe,
-                              LatencyRequest request);
+                              LatencyRequest request, std::optional<KnownDelay> known = std::nullopt);
 } // namespace analysis

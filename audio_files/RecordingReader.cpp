@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio_files/RecordingReader.h"
 
+#include "analysis/TakeWindow.h"
 #include "audio_files/AudioFileReader.h"
 #include "audio_files/FileError.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace audio_files
 {
@@ -23,14 +25,50 @@ std::optional<analysis::Probe> probeAtStart(const std::vector<double>& head, dou
         return std::nullopt;
     return analysis::recogniseProbe(head, sampleRate);
 }
+
+// Frames a block of the scan for the widest window spans.
+constexpr int takeBlockFrames = 4096;
+
+// The range X covers in each block of the take, read in chunks.
+std::vector<analysis::BlockRange> scanRanges(AudioFileReader& reader, int channel, juce::int64 frames)
+{
+    std::vector<analysis::BlockRange> blocks;
+    reader.readInChunks(
+        0, frames, takeBlockFrames,
+        [&blocks, channel](const juce::AudioBuffer<float>& chunk, int count, juce::int64)
+        {
+            analysis::BlockRange block;
+            const float* samples = chunk.getReadPointer(channel);
+            for (int i = 0; i < count; ++i)
+            {
+                const double v = samples[i];
+                block.finite = block.finite && std::isfinite(v);
+                block.low = std::min(block.low, v);
+                block.high = std::max(block.high, v);
+            }
+            blocks.push_back(block);
+        },
+        AudioFileReader::NonFinite::keep);
+    return blocks;
+}
+
+juce::String channelName(const juce::File& file, int channel, const char* role)
+{
+    return file.getFileName() + " channel " + juce::String(channel) + " (" + role + ")";
+}
+
+bool silent(const std::vector<double>& v)
+{
+    return std::all_of(v.begin(), v.end(), [](double s) { return s == 0.0; });
+}
 } // namespace
 
-Recording readRecording(const juce::File& input, const juce::File* output, juce::int64 newestFrames,
+Recording readRecording(const juce::File& input, const juce::File* output, const TakeRequest& request,
                         std::ostream& warnings)
 {
     AudioFileReader in(input);
     std::unique_ptr<AudioFileReader> out;
-    if (output == nullptr && in.getNumChannels() != 2)
+    if (output == nullptr && in.getNumChannels() < 2)
         fail(input.getFullPathName() + ": has " + describeChannels(in.getNumChannels()) +
              ", needs 2 (channel 0 = X, the device's input; channel 1 = Y, its output) or --output-wav");
     if (output != nullptr)
@@ -41,18 +79,30 @@ Recording readRecording(const juce::File& input, const juce::File* output, juce:
                  output->getFullPathName() + " is at " + juce::String(out->getSampleRate()) + " Hz");
     }
     auto& readerY = out != nullptr ? *out : in;
-    const int channelY = out != nullptr ? 0 : 1;
+    const juce::File& fileY = out != nullptr ? *output : input;
+    const int channelX = request.channelX;
+    const int channelY = request.channelYGiven ? request.channelY : (out != nullptr ? 0 : 1);
+    for (const auto& [reader, file, channel] : { std::tuple<AudioFileReader&, const juce::File&, int> { in, input, channelX },
+                                                 std::tuple<AudioFileReader&, const juce::File&, int> { readerY, fileY, channelY } })
+        if (channel < 0 || channel >= reader.getNumChannels())
+            fail(file.getFullPathName() + ": has " + describeChannels(reader.getNumChannels()) + ", no channel " +
+                 juce::String(channel) + " (channels count from 0)");
+    if (out == nullptr && channelX == channelY)
+        fail("X and Y are both channel " + juce::String(channelX) + " of " + input.getFullPathName());
+
     const auto lengthX = in.getLength();
     const auto lengthY = readerY.getLength();
-    const auto readX = [&in](juce::int64 start, juce::int64 count) { return std::move(in.read(start, count)[0]); };
+    const auto readX = [&in, channelX](juce::int64 start, juce::int64 count)
+    { return std::move(in.read(start, count)[static_cast<size_t>(channelX)]); };
     const auto readY = [&readerY, channelY](juce::int64 start, juce::int64 count)
     { return std::move(readerY.read(start, count)[static_cast<size_t>(channelY)]); };
 
     Recording recording;
     recording.sampleRate = in.getSampleRate();
-    recording.source = out != nullptr
-                           ? input.getFileName() + " (X, channel 0) and " + output->getFileName() + " (Y, channel 0)"
-                           : input.getFileName() + " (X = channel 0, Y = channel 1)";
+    recording.source = out != nullptr ? input.getFileName() + " (X, channel " + juce::String(channelX) + ") and " +
+                                            output->getFileName() + " (Y, channel " + juce::String(channelY) + ")"
+                                      : input.getFileName() + " (X = channel " + juce::String(channelX) +
+                                            ", Y = channel " + juce::String(channelY) + ")";
 
     // A return of the probe is aligned by the probe's markers: X is read from its start for the
     // probe's length, Y from its start as far as a marker may have been delayed. Either may be
@@ -60,7 +110,7 @@ Recording readRecording(const juce::File& input, const juce::File* output, juce:
     const auto rate = recording.sampleRate;
     const auto head = static_cast<juce::int64>(analysis::Probe::headFramesAt(rate));
     if (lengthX >= head)
-        recording.probe = probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[0], rate);
+        recording.probe = probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)], rate);
     if (recording.probe)
     {
         const auto probeLength = static_cast<juce::int64>(recording.probe->length());
@@ -70,15 +120,64 @@ Recording readRecording(const juce::File& input, const juce::File* output, juce:
         recording.totalFrames = juce::jmax(lengthX, lengthY);
         return recording;
     }
+    if (lengthY >= head)
+        recording.probeInY =
+            probeAtStart(readerY.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)], rate)
+                .has_value();
 
-    // Otherwise the common length from the start, of which only the newest frames are read.
+    // Otherwise the common length from the start, of which the window and its margins are read.
     recording.totalFrames = juce::jmin(lengthX, lengthY);
     if (lengthX != lengthY)
         warnings << "warning: " << input.getFileName() << " has " << lengthX << " samples and " << output->getFileName()
                  << " has " << lengthY << "; using the first " << recording.totalFrames << std::endl;
-    const auto frames = juce::jmin(newestFrames, recording.totalFrames);
-    recording.x = readX(recording.totalFrames - frames, frames);
-    recording.y = readY(recording.totalFrames - frames, frames);
+    const auto total = recording.totalFrames;
+    const auto window = juce::jmin(request.windowFrames, total);
+    juce::int64 start = total - window;
+    if (request.placement == TakeRequest::Placement::at)
+    {
+        const auto startFrame = static_cast<juce::int64>(std::llround(request.startSeconds * rate));
+        if (startFrame < 0 || startFrame + window > total)
+            fail("--start " + juce::String(request.startSeconds, 3) + " s leaves " +
+                 juce::String(juce::jmax<juce::int64>(0, total - startFrame)) + " samples, the capture needs " +
+                 juce::String(window) + " (the recording has " + juce::String(total) + ")");
+        start = startFrame;
+    }
+    else if (request.placement == TakeRequest::Placement::widest && window > 0)
+    {
+        const auto blocks = scanRanges(in, channelX, total);
+        const auto windowBlocks = static_cast<size_t>((window + takeBlockFrames - 1) / takeBlockFrames);
+        if (const auto first = analysis::widestWindow(blocks, windowBlocks))
+            start = juce::jmin(total - window, static_cast<juce::int64>(*first) * takeBlockFrames);
+        else if (std::all_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.finite && b.low == 0.0 && b.high == 0.0; }))
+            fail(channelName(input, channelX, "X") + " is silent");
+    }
+
+    const auto margin =
+        juce::jmax(request.marginFrames, static_cast<juce::int64>(std::llround(request.marginSeconds * rate)));
+    const auto first = juce::jmax<juce::int64>(0, start - margin);
+    const auto end = juce::jmin(total, start + window + margin);
+    recording.firstFrame = first;
+    recording.windowStart = static_cast<size_t>(start - first);
+    recording.windowLength = static_cast<size_t>(window);
+    // The window must hold numbers; damage in the margins around it only costs the delay
+    // search those samples.
+    recording.x = readX(start, window);
+    recording.y = readY(start, window);
+    auto marginX = in.read(first, start - first, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)];
+    auto marginBeforeY =
+        readerY.read(first, start - first, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)];
+    auto marginAfterY = readerY.read(start + window, end - start - window,
+                                     AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)];
+    for (auto* margin : { &marginX, &marginBeforeY, &marginAfterY })
+        for (double& sample : *margin)
+            if (!std::isfinite(sample))
+                sample = 0.0;
+    recording.x.insert(recording.x.begin(), marginX.begin(), marginX.end());
+    recording.y.insert(recording.y.begin(), marginBeforeY.begin(), marginBeforeY.end());
+    recording.y.insert(recording.y.end(), marginAfterY.begin(), marginAfterY.end());
+    if (silent(recording.y))
+        fail(channelName(fileY, channelY, "Y") + " is silent" +
+             (request.placement == TakeRequest::Placement::widest ? juce::String() : juce::String(" in the measured part")));
     return recording;
 }
 } // namespace audio_files

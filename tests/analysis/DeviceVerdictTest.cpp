@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The verdict on a device from plain findings: each limit crossed gives its reason.
 #include "analysis/DeviceVerdict.h"
+#include "analysis/ToneAnalysis.h"
 #include "ProbeReturns.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,13 @@ struct Scenario
 {
     MeasurementFindings findings;
     std::optional<ProbeAlignment> recording;
+    analysis::FilterSeparation filters; // nothing to compensate; the tone X holds, if any
 
     analysis::DeviceVerdict judge()
     {
         findings.recording = recording ? &*recording : nullptr;
+        filters.tone = analysis::findSteadyTone(findings.x);
+        findings.filters = &filters;
         return analysis::assessDevice(findings);
     }
 };
@@ -243,7 +247,9 @@ TEST(DeviceVerdictDetails, NotesSayWhatCouldNotBeChecked)
     auto rising = staticDevice();
     for (size_t n = 0; n < captureLength; ++n)
         rising.findings.x[n] = rising.findings.y[n] = -1.0 + 2.0 * static_cast<double>(n) / (captureLength - 1);
-    EXPECT_EQ(kindsOf(rising.judge()), (std::vector<Note> { Note::HysteresisNotMeasured, Note::NotTheProbe }));
+    // A ramp is no steady tone: its level cannot drift.
+    EXPECT_EQ(kindsOf(rising.judge()),
+              (std::vector<Note> { Note::HysteresisNotMeasured, Note::NoSteadyTone, Note::NotTheProbe }));
 
     // A return that stops before the probe's level segments, whose markers disagree.
     auto cut = staticDevice();
@@ -266,7 +272,8 @@ TEST(DeviceVerdictDetails, NotesSayWhatCouldNotBeChecked)
     empty.findings.x.clear();
     empty.findings.y.clear();
     const auto emptyVerdict = empty.judge();
-    EXPECT_EQ(kindsOf(emptyVerdict), (std::vector<Note> { Note::HysteresisNotMeasured, Note::NotTheProbe }));
+    EXPECT_EQ(kindsOf(emptyVerdict),
+              (std::vector<Note> { Note::HysteresisNotMeasured, Note::NoSteadyTone, Note::NotTheProbe }));
     EXPECT_FALSE(emptyVerdict.drift.has_value());
     EXPECT_FALSE(emptyVerdict.hysteresis.has_value());
 }

@@ -103,8 +103,8 @@ TEST(ProbeAlignment, AShortReturnIsWarnedAboutWithTheMissingSamples)
     EXPECT_EQ(a.x.size(), probe().length() - 10600);
 }
 
-// Latencies of the caller's own, or detected, win over the marker; recordings that are not the
-// probe are cut to their common length.
+// The probe's markers win over latencies of the caller's own or a detection; a recording that
+// is not the probe is cut to the common length, or moved by a delay known for it.
 TEST(ProbeAlignment, WithoutTheMarkerXAndYAreCutToTheirCommonLength)
 {
     const auto y = returnOf(12.5);
@@ -115,10 +115,21 @@ TEST(ProbeAlignment, WithoutTheMarkerXAndYAreCutToTheirCommonLength)
         LatencyRequest request;
         LatencySource source;
     } cases[] = {
-        { "latencies given", probe(), LatencyRequest::Given, LatencySource::Options },
-        { "latency detected", probe(), LatencyRequest::Automatic, LatencySource::Correlation },
         { "not the probe", std::nullopt, LatencyRequest::Unset, LatencySource::Options },
     };
+    for (const auto request : { LatencyRequest::Given, LatencyRequest::Automatic })
+    {
+        const auto a = analysis::alignRecording(probeSamples(), y, probe(), request);
+        ASSERT_EQ(a.error, AlignmentError::None);
+        EXPECT_EQ(a.source, LatencySource::Marker);
+        EXPECT_EQ(a.shift, 12);
+    }
+    const auto known = analysis::alignRecording(probeSamples(), y, std::nullopt, LatencyRequest::Unset,
+                                                analysis::KnownDelay { 12.5, LatencySource::Correlation });
+    ASSERT_EQ(known.error, AlignmentError::None);
+    EXPECT_EQ(known.source, LatencySource::Correlation);
+    EXPECT_EQ(known.shift, 12);
+    EXPECT_DOUBLE_EQ(known.residualDelay, 0.5);
     for (const auto& c : cases)
     {
         const auto a = analysis::alignRecording(probeSamples(), y, c.probe, c.request);

@@ -5,6 +5,7 @@
 #include "CliError.h"
 #include "CommandLineText.h"
 #include "CurvePlot.h"
+#include "MeasureFiles.h"
 #include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "MethodNames.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,28 +35,42 @@ const char* const measureHelp =
     R"(usage: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]
 
 Measures the static transfer curve of a device from a recording of its input (X) and its
-output (Y), exactly as the plug-in does when frozen at the end of that recording, and writes
-the curve as a transfer-function preset file.
+output (Y) with the plug-in's own engine, and writes the curve as a transfer-function preset
+file.
 
-  IN                  stereo recording: channel 0 = X (device input), channel 1 = Y (output)
+  IN                  recording: channel 0 = X (device input), channel 1 = Y (output)
   --output-wav OUT    Y from channel 0 of OUT; X is then channel 0 of IN
+  --x-channel N       X from channel N of IN (channels count from 0)
+  --y-channel N       Y from channel N of IN, or of OUT with --output-wav
   -o CURVE.tfunc      the preset file to write
-  --method mean|odr   estimation method (default mean)
+  --method M          auto, mean or odr (default auto: both estimate, and the one that
+                      reproduces the recording better is written)
   --smoothing N       1 .. 100 (default 50)
-  --length L          capture length 16k, 32k, 64k or 128k (default 64k); the newest
-                      L samples of the recording are measured
-  --latency-x S       delay X by S samples (0 .. 512, steps of 0.01): use when Y lags X
-  --latency-y S       delay Y by S samples: use when X lags Y
-  --auto-latency      detect the delay between X and Y and compensate it
+  --length L          capture length 16k, 32k, 64k or 128k (default 64k)
+  --start SECONDS     measure the capture from this time of the recording
+  --newest            measure the newest samples, as the plug-in's freeze takes them
+                      (default: the part where X covers the widest range)
+  --latency-x S       Y lags X by S samples (steps of 0.01; beyond 512 Y is moved by the
+                      whole samples): the delay is then not searched
+  --latency-y S       X lags Y by S samples
+  --auto-latency      accepted for older scripts: the delay is found by default
   --artist NAME       artist name in the file (default: the stored artist name)
   --plot PLOT.png     also draw the curve over the measured X/Y pairs
   --size WxH          plot size in pixels (default 640x640)
   --report R.json     also write what was measured and the verdict as a JSON object
 
+Without latency options the delay between X and Y is found over the measured part and up to
+2 s either way, with its sign, and taken out: Y is moved by its whole samples and the
+fraction goes to latency X. Broadband material gives it unambiguously; a steady tone repeats
+itself every period, so the delay nearest 0 is taken and the line says so. A Y that leads X
+looks like swapped channels and is named.
+
 When X is the probe signal of 'varenne-probe signal', Y is the device's return of it: the
-delay is taken from the probe's markers (up to 10 s either way, to a fraction of a sample;
---latency-x, --latency-y and --auto-latency still win when given), Y is moved by its whole
-samples, the fraction goes to latency X, and the capture is the probe's final full-level tone.
+delay is taken from the probe's markers whatever the latency options (up to 10 s either way,
+to a fraction of a sample), Y is moved by its whole samples, the fraction goes to latency X,
+and the capture is the probe's final full-level tone. Markers that give different delays mean
+the probe was played at another rate: an error. A Y that holds the probe instead of X is an
+error too.
 
 When the capture is a steady tone (the probe's final tone, or a recording of a steady sine),
 the linear filtering around the curve is found from the phases of the return's harmonics:
@@ -63,26 +79,28 @@ probe's markers, before it (input coupling; without them it cannot be told from 
 It is taken out, so the curve of the nonlinearity itself is measured, and the "filters" line
 says what was found; a return without DC places the curve at f(0) = 0.
 
-Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the detected delay, the
-input range the capture covered, the largest gap between rising and falling branches (Mean),
-the filters and the reproduction error: the curve applied to the measured X (with the filters
-found) against Y, both normalised to their peaks, as RMS(curve(X) - Y) / RMS(Y) in dB. Then
-one line says whether the device
-behaves as a static curve ("device        static" or "device        not static: ...") from
-the branch gap (limit 0.02 of Y's peak), the probe's level segments against the curve (limit
-5 % RMS misfit), the best reproduction error of both methods (limit -30 dB), the drift of the
-output's gain over the final tone (limit 1 %) and an echo of the probe's marker (limit 15 %);
-and whether the other method would reproduce the device at least 10 dB better.
+Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the measured window (its
+time and X's and Y's peaks; a warning when X peaks more than 20 dB under full scale), the
+delay, the input range the capture covered, the largest gap between rising and falling
+branches (Mean), the filters and the reproduction error: the curve applied to the measured X
+(with the filters found) against Y, both normalised to their peaks, as RMS(curve(X) - Y) /
+RMS(Y) in dB. Then one line says whether the device behaves as a static curve ("device
+static" or "device        not static: ...") from the branch gap (limit 0.02 of Y's peak), the
+probe's level segments against the curve (limit 5 % RMS misfit), the best reproduction
+error of both methods (limit -30 dB), the drift of the output's gain over a steady tone
+(limit 1 %) and an echo of the probe's marker (limit 15 %); a return less than 30 dB above
+its noise is named as a recording problem. The method line names the method written, and the
+report's notes follow.
 )";
 
 namespace
 {
 constexpr int hostBlockSize = 512;
-constexpr double maxLatency = kMaxLatencySamples;
+// Latencies beyond the processor's range are taken out by moving Y, up to this many samples.
+constexpr double largestGivenLatency = 1e7;
+// A take whose measured part peaks this far under full scale is measured with a warning.
+constexpr double quietTakeDb = -20.0;
 
-// What a measurement reads of a recording: the newest samples the processor's capture holds at
-// the freeze, and those the delay analysis looks at. The processor keeps nothing older.
-const juce::int64 framesMeasured = std::max(CaptureRingBuffer::defaultCapacity, analysis::delayAnalysisWindow);
 
 void setParameter(PluginAudioProcessor& processor, const char* id, float value)
 {
@@ -173,7 +191,7 @@ analysis::DelayBasis delayBasisOf(const MeasureSettings& settings)
 {
     if (settings.delayFromMarker)
         return analysis::DelayBasis::marker;
-    return settings.autoLatency ? analysis::DelayBasis::estimated : analysis::DelayBasis::given;
+    return settings.delayFound || settings.autoLatency ? analysis::DelayBasis::estimated : analysis::DelayBasis::given;
 }
 
 // The plug-in's freeze: stream the recording through the processor, wait for its refit and
@@ -217,6 +235,41 @@ std::vector<double> scaled(const std::vector<double>& v, double peak)
     for (size_t i = 0; i < v.size(); ++i)
         out[i] = v[i] / peak;
     return out;
+}
+
+double dbfs(double peak)
+{
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+}
+
+// Where the measured window of a take lies, how loud it is, and a warning when it is quiet.
+void printWindow(std::ostream& out, std::ostream& err, const audio_files::Recording& recording,
+                 audio_files::TakeRequest::Placement placement, double sampleRate)
+{
+    const auto from = recording.windowStart;
+    const auto length = recording.windowLength;
+    if (length == 0 || from + length > recording.x.size())
+        return;
+    double peakX = 0.0;
+    double peakY = 0.0;
+    for (size_t i = from; i < from + length; ++i)
+    {
+        peakX = std::max(peakX, std::abs(recording.x[i]));
+        if (i < recording.y.size())
+            peakY = std::max(peakY, std::abs(recording.y[i]));
+    }
+    const double start = static_cast<double>(recording.firstFrame + static_cast<juce::int64>(from)) / sampleRate;
+    const char* why = placement == audio_files::TakeRequest::Placement::widest ? "the widest input range"
+                      : placement == audio_files::TakeRequest::Placement::newest ? "the newest samples"
+                                                                                 : "as --start asks";
+    out << "window        " << std::fixed << std::setprecision(2) << start << " .. "
+        << start + static_cast<double>(length) / sampleRate << " s (" << why << "), X peak " << std::setprecision(1)
+        << dbfs(peakX) << " dBFS, Y peak " << dbfs(peakY) << " dBFS\n";
+    if (dbfs(peakX) < quietTakeDb)
+        err << "warning: the measured part of X peaks at " << juce::String(dbfs(peakX), 1)
+            << " dBFS, more than " << juce::String(-quietTakeDb, 0)
+            << " dB under full scale: the curve covers only the low part of the device's range; measured anyway"
+            << std::endl;
 }
 
 std::string hertzText(double hz)
@@ -288,9 +341,9 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
              juce::String(result.captureLength) + " samples, the recording has " + juce::String(available));
 
-    // The probe's marker gave the delay already.
-    if (!settings.delayFromMarker)
-        result.detectedDelay = analysis::estimateDelay(recording.x, recording.y, kMaxLatencySamples);
+    // The probe's marker or the search over the take gave the delay already.
+    if (!settings.delayFromMarker && !settings.delayFound)
+        result.detectedDelay = analysis::estimateDelay(recording.x, recording.y, static_cast<int>(kMaxLatencySamples));
     double latencyX = settings.latencyX;
     double latencyY = settings.latencyY;
     if (settings.autoLatency)
@@ -389,22 +442,85 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     return result;
 }
 
+MeasureOptions measureOptionsFrom(const Arguments& arguments)
+{
+    MeasureOptions options;
+    auto& settings = options.settings;
+    auto& take = options.take;
+    // auto: both methods estimate, and the one that reproduces the take better is written.
+    const EstimationMethod methods[] = { EstimationMethod::Mean, EstimationMethod::Odr };
+    const auto methodChoice =
+        arguments.choice("--method", { "auto", methodOptionName(methods[0]), methodOptionName(methods[1]) });
+    options.automaticMethod = methodChoice.value_or(0) == 0;
+    settings.method = options.automaticMethod ? EstimationMethod::Mean : methods[*methodChoice - 1];
+    settings.smoothing = arguments.integer("--smoothing", 1, 100).value_or(50);
+    settings.lengthIndex = arguments.choice("--length", { "16k", "32k", "64k", "128k" }).value_or(2);
+    settings.latencyX = arguments.number("--latency-x", 0.0, largestGivenLatency).value_or(0.0);
+    settings.latencyY = arguments.number("--latency-y", 0.0, largestGivenLatency).value_or(0.0);
+    options.latencyGiven = arguments.has("--latency-x") || arguments.has("--latency-y");
+    if (arguments.has("--start") && arguments.has("--newest"))
+        failUsage("--start pins the measured window and --newest takes the newest samples; give one or the other");
+
+    take.windowFrames = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
+    // Counted from 0, as "channel 0 = X, channel 1 = Y" counts them.
+    if (const auto channel = arguments.integer("--x-channel", 0, 255))
+        take.channelX = *channel;
+    if (const auto channel = arguments.integer("--y-channel", 0, 255))
+    {
+        take.channelY = *channel;
+        take.channelYGiven = true;
+    }
+    if (arguments.has("--newest"))
+        take.placement = audio_files::TakeRequest::Placement::newest;
+    if (const auto start = arguments.number("--start", 0.0, 1e7))
+    {
+        take.placement = audio_files::TakeRequest::Placement::at;
+        take.startSeconds = *start;
+    }
+    take.marginSeconds = options.latencyGiven ? 0.0 : maxFoundDelaySeconds;
+    // Room for the processor's own look-back, and for given latencies beyond its range.
+    take.marginFrames = static_cast<juce::int64>(std::ceil(std::max(settings.latencyX, settings.latencyY))) +
+                        (CaptureRingBuffer::defaultCapacity - take.windowFrames) + 1024;
+    return options;
+}
+
+Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
+                         std::ostream& log)
+{
+    Measurement m;
+    m.recording = audio_files::readRecording(input, output, options.take, log);
+    // A probe recording is aligned by its markers, a take by the delay found over it (unless
+    // latencies are given), before it is streamed.
+    m.prepared = prepareMeasurement(m.recording, options.settings, options.latencyGiven, log);
+    m.result = measureRecording(m.prepared.recording, m.prepared.settings, log);
+    m.findings = findingsOf(m.result, m.prepared);
+    if (options.automaticMethod && m.findings.otherMethodErrorDb < m.findings.reproductionErrorDb)
+    {
+        m.prepared.settings.method = otherMethod(m.prepared.settings.method);
+        m.result = measureRecording(m.prepared.recording, m.prepared.settings, log);
+        m.findings = findingsOf(m.result, m.prepared);
+    }
+    auto& alignment = m.prepared.alignment;
+    if (alignment.source == analysis::LatencySource::Options)
+        alignment.residualDelay = m.result.latencyX - m.result.latencyY;
+    // The findings point into the measurement: point them at its final place.
+    m.findings.recording = &m.prepared.alignment;
+    m.findings.filters = &m.result.filters;
+    return m;
+}
+
+const std::vector<OptionSpec> measurementOptionSpecs { { "--method" },     { "--length" },
+                                                       { "--latency-x" },  { "--latency-y" },
+                                                       { "--auto-latency", false }, { "--start" },
+                                                       { "--newest", false }, { "--x-channel" },
+                                                       { "--y-channel" } };
+
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    const Arguments arguments(args, { { "--help", false },
-                                      { "-h", false },
-                                      { "--output-wav" },
-                                      { "-o" },
-                                      { "--method" },
-                                      { "--smoothing" },
-                                      { "--length" },
-                                      { "--latency-x" },
-                                      { "--latency-y" },
-                                      { "--auto-latency", false },
-                                      { "--artist" },
-                                      { "--plot" },
-                                      { "--size" },
-                                      { "--report" } });
+    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false }, { "--output-wav" }, { "-o" },
+                                    { "--smoothing" }, { "--artist" }, { "--plot" }, { "--size" }, { "--report" } };
+    specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
+    const Arguments arguments(args, specs);
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << measureHelp;
@@ -415,18 +531,10 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (!arguments.has("-o"))
         failUsage("measure needs -o CURVE.tfunc");
 
-    MeasureSettings settings;
-    const EstimationMethod methods[] = { EstimationMethod::Mean, EstimationMethod::Odr };
-    settings.method =
-        methods[arguments.choice("--method", { methodOptionName(methods[0]), methodOptionName(methods[1]) })
-                    .value_or(0)];
-    settings.smoothing = arguments.integer("--smoothing", 1, 100).value_or(50);
-    settings.lengthIndex = arguments.choice("--length", { "16k", "32k", "64k", "128k" }).value_or(2);
-    settings.latencyX = arguments.number("--latency-x", 0.0, maxLatency).value_or(0.0);
-    settings.latencyY = arguments.number("--latency-y", 0.0, maxLatency).value_or(0.0);
-    settings.autoLatency = arguments.has("--auto-latency");
-    if (settings.autoLatency && (arguments.has("--latency-x") || arguments.has("--latency-y")))
-        failUsage("--auto-latency replaces --latency-x and --latency-y; give one or the other");
+    auto options = measureOptionsFrom(arguments);
+    auto& settings = options.settings;
+    const auto& take = options.take;
+    const bool automaticMethod = options.automaticMethod;
     settings.artist = arguments.value("--artist");
     if (settings.artist)
         requirePrintable(*settings.artist, "--artist");
@@ -459,15 +567,12 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         files.check(*reportFile);
     }
 
-    const auto recording = audio_files::readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
-    // A probe recording is aligned by its marker before it is streamed.
-    auto prepared =
-        prepareMeasurement(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"), err);
-    const auto result = measureRecording(prepared.recording, prepared.settings, err);
-    auto& alignment = prepared.alignment;
-    if (alignment.source != analysis::LatencySource::Marker)
-        alignment.residualDelay = result.latencyX - result.latencyY;
-    const auto verdict = analysis::assessDevice(findingsOf(result, prepared));
+    auto measurement = measureFiles(input, outputWav ? &*outputWav : nullptr, options, err);
+    const auto& recording = measurement.recording;
+    auto& prepared = measurement.prepared;
+    const auto& result = measurement.result;
+    const auto& alignment = prepared.alignment;
+    const auto verdict = analysis::assessDevice(measurement.findings);
 
     files.add(curveFile, result.presetData);
     if (plotFile)
@@ -484,22 +589,40 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         << juce::String(recording.sampleRate, recording.sampleRate == std::floor(recording.sampleRate) ? 0 : 2)
         << " Hz\n";
     out << std::fixed;
-    out << "settings      " << methodDisplayName(settings.method) << ", smoothing " << settings.smoothing
-        << ", capture " << lengthName(settings.lengthIndex) << " (newest " << result.captureLength
+    const auto method = prepared.settings.method;
+    out << "settings      " << methodDisplayName(method) << (automaticMethod ? " (auto)" : "") << ", smoothing "
+        << settings.smoothing << ", capture " << lengthName(settings.lengthIndex) << " (" << result.captureLength
         << " samples), latency X " << std::setprecision(2) << result.latencyX << ", latency Y " << result.latencyY
         << "\n";
+    if (!alignment.probe)
+        printWindow(out, err, recording, take.placement, prepared.recording.sampleRate);
     const auto& marker = alignment.marker;
+    if (alignment.source == analysis::LatencySource::Correlation && prepared.delaySearched)
+    {
+        const auto& found = prepared.found;
+        out << "delay         " << describeDelay(found.delay) << " (found), compensated"
+            << (found.inverted ? " (the device inverts polarity)" : "") << "\n";
+        if (found.periodic)
+            out << "              the signal repeats every " << std::setprecision(0) << found.period
+                << " samples, so the delay is known only up to whole periods: the one nearest 0 was taken\n";
+        else if (found.delay < -0.5)
+            err << "warning: Y leads X by " << juce::String(-found.delay, 2)
+                << " samples, but a device's output cannot lead its input: X and Y look swapped (X is what went "
+                   "into the device, Y what came back)"
+                << std::endl;
+    }
+    else if (prepared.delaySearched)
+        err << "warning: no delay found between X and Y; measured as they are" << std::endl;
+    else if (alignment.source == analysis::LatencySource::Options && alignment.shift != 0)
+        out << "delay         " << describeDelay(static_cast<double>(alignment.shift) + alignment.residualDelay)
+            << " (given), compensated: Y moved by " << alignment.shift << " samples, latency X "
+            << std::setprecision(2) << result.latencyX << "\n";
     if (alignment.source == analysis::LatencySource::Marker)
     {
         out << "delay         " << describeDelay(marker.delay) << " (from the probe's marker "
             << (marker.marker == 0 ? "A" : "B") << "), compensated: Y moved by " << alignment.shift
             << " samples, latency X " << std::setprecision(2) << result.latencyX
             << (marker.inverted ? " (the device inverts polarity)" : "") << "\n";
-    }
-    else if (alignment.probe && marker.found && std::abs(marker.delay - (result.latencyX - result.latencyY)) > 0.5)
-    {
-        err << "hint: the probe's marker says " << describeDelay(marker.delay)
-            << "; without latency options measure takes the delay from it" << std::endl;
     }
     else if (delay.found)
     {
@@ -527,7 +650,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
                     err << "; after the given latencies " << describeDelay(delay.delay - given);
                 err << "; try " << (yLags ? "--latency-x " : "--latency-y ") << juce::String(std::abs(delay.delay), 2)
                     << (otherGiven != 0.0 ? (yLags ? " without --latency-y" : " without --latency-x") : "")
-                    << " or --auto-latency" << std::endl;
+                    << " or give no latency to let measure find it" << std::endl;
             }
         }
     }
@@ -554,10 +677,16 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         out << "device        static\n";
     else
         out << "device        not static: " << describeReasons(verdict).joinIntoString("; ") << "\n";
-    if (verdict.betterMethod)
+    if (automaticMethod)
+        out << "method        " << methodDisplayName(method) << " written: it reproduces this recording at "
+            << std::setprecision(1) << verdict.reproductionErrorDb << " dB, " << methodDisplayName(otherMethod(method))
+            << " at " << verdict.otherMethodErrorDb << " dB\n";
+    else if (verdict.betterMethod)
         out << "method        " << methodDisplayName(*verdict.betterMethod) << " reproduces this recording better ("
             << std::setprecision(1) << verdict.otherMethodErrorDb << " dB against " << verdict.reproductionErrorDb
             << " dB): try --method " << methodOptionName(*verdict.betterMethod) << "\n";
+    for (const auto& note : describeNotes(verdict))
+        out << "note          " << note << "\n";
     out << "wrote         " << curveFile.getFullPathName() << " (artist \"" << result.artist << "\")\n";
     if (plotFile)
         out << "wrote         " << plotFile->getFullPathName() << "\n";

@@ -26,6 +26,7 @@ struct MeasureSettings
     double latencyY = 0.0;
     bool autoLatency = false;
     bool delayFromMarker = false; // X and Y are aligned by the probe's broadband marker
+    bool delayFound = false;      // X and Y are aligned by the delay found over the take
     std::optional<juce::String> artist; // none: the stored artist name
     bool renderPlot = false;
     int plotWidth = 640;

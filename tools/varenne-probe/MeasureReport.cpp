@@ -148,6 +148,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     }
     report->setProperty("levels", levels);
     report->setProperty("drift", number(verdict.drift));
+    report->setProperty("noiseMarginDb", number(verdict.noiseMarginDb));
     report->setProperty("filters", filtersObject(result, prepared.recording.sampleRate));
     report->setProperty("notes", strings(describeNotes(verdict)));
     return juce::JSON::toString(root) + "\n";

@@ -5,11 +5,14 @@
 #include "CliError.h"
 #include "CurveFile.h"
 #include "CurvePlot.h"
+#include "MeasureFiles.h"
 #include "PlotSize.h"
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
 #include "estimation/TransferEstimator.h"
 #include "processor/CaptureRingBuffer.h"
+
+#include <sstream>
 
 namespace varenne_cli
 {
@@ -19,17 +22,21 @@ const char* const plotHelp =
 Draws the curve as the plug-in shows it (input -1 .. +1 left to right, output -1 .. +1 bottom
 to top) and writes a PNG.
 
-  --scatter IN       also draw the recording's newest 131072 X/Y pairs (what the plug-in
-                     captures) under the curve, each channel divided by its peak over
-                     them; IN as for measure
+  --scatter IN       also draw the X/Y pairs measure measures from the recording IN under
+                     the curve: the same window, delay and filters, each channel divided
+                     by its peak over them; IN, --output-wav and the options --method,
+                     --length, --latency-x, --latency-y, --start, --newest, --x-channel and
+                     --y-channel as for measure
   --output-wav OUT   Y from channel 0 of OUT (with --scatter)
   --size WxH         picture size in pixels (default 640x640)
 )";
 
 int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    const Arguments arguments(
-        args, { { "--help", false }, { "-h", false }, { "-o" }, { "--scatter" }, { "--output-wav" }, { "--size" } });
+    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false }, { "-o" },
+                                    { "--scatter" },     { "--output-wav" }, { "--size" } };
+    specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
+    const Arguments arguments(args, specs);
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << plotHelp;
@@ -39,6 +46,9 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         failUsage("plot needs exactly one CURVE.tfunc (see varenne-probe plot --help)");
     if (!arguments.has("-o"))
         failUsage("plot needs -o PLOT.png");
+    for (const auto& option : measurementOptionSpecs)
+        if (arguments.has(option.name) && !arguments.has("--scatter"))
+            failUsage(option.name + " needs --scatter");
     if (arguments.has("--output-wav") && !arguments.has("--scatter"))
         failUsage("--output-wav needs --scatter");
 
@@ -65,13 +75,12 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     ScatterPoints scatter;
     if (scatterFile)
     {
-        const auto recording = audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
-                                                          CaptureRingBuffer::defaultCapacity, err);
-        const auto nx = normaliseToPeak(recording.x);
-        const auto ny = normaliseToPeak(recording.y);
-        if (nx.empty() || ny.empty())
-            fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
-        // A probe's return is read from its start and may be longer than the probe.
+        // Exactly the pairs measure would estimate from, aligned and windowed the same way.
+        std::ostringstream progress;
+        const auto measured =
+            measureFiles(*scatterFile, outputWav ? &*outputWav : nullptr, measureOptionsFrom(arguments), progress);
+        const auto& nx = measured.result.measuredX;
+        const auto& ny = measured.result.measuredY;
         scatter.resize(std::min(nx.size(), ny.size()));
         for (size_t i = 0; i < scatter.size(); ++i)
             scatter[i] = { nx[i], ny[i] };

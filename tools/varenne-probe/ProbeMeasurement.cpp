@@ -2,6 +2,10 @@
 #include "ProbeMeasurement.h"
 
 #include "CliError.h"
+#include "estimation/CaptureLimits.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace varenne_cli
 {
@@ -27,9 +31,8 @@ void warn(const analysis::AlignmentWarning& warning, std::ostream& warnings)
     if (error == analysis::AlignmentError::MarkersNotFound)
         fail("X is the probe signal, but its markers are not in Y within " +
              juce::String(analysis::maxProbeDelaySeconds, 0) +
-             " s of their place: is Y the device's return of this probe? (--latency-x, --latency-y or "
-             "--auto-latency measure it anyway)");
-    fail("Y ends before the probe's samples it should hold");
+             " s of their place: is Y the device's return of this probe?");
+    fail("Y ends before the samples of X it should hold");
 }
 
 analysis::LatencyRequest requestOf(const MeasureSettings& settings, bool latencyGiven)
@@ -37,6 +40,33 @@ analysis::LatencyRequest requestOf(const MeasureSettings& settings, bool latency
     if (settings.autoLatency)
         return analysis::LatencyRequest::Automatic;
     return latencyGiven ? analysis::LatencyRequest::Given : analysis::LatencyRequest::Unset;
+}
+
+// The common sample rate nearest to `rate`, for advice.
+double nearestCommonRate(double rate)
+{
+    double best = 48000.0;
+    for (const double common : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        if (std::abs(common - rate) < std::abs(best - rate))
+            best = common;
+    return best;
+}
+
+// Markers that give different delays were played at another rate than they were recorded at.
+void checkMarkersAgree(const analysis::ProbeAlignment& alignment, double sampleRate)
+{
+    const auto& marker = alignment.marker;
+    if (!marker.bothFound || std::abs(marker.otherDelay - marker.delay) <= markersAgreeWithin)
+        return;
+    const double delayA = marker.marker == 0 ? marker.delay : marker.otherDelay;
+    const double delayB = marker.marker == 0 ? marker.otherDelay : marker.delay;
+    const auto& layout = alignment.probe->layout();
+    const double apart = static_cast<double>(layout.markerStart[1] - layout.markerStart[0]);
+    const double playedAt = sampleRate * (apart + delayB - delayA) / apart;
+    fail("the probe's markers give different delays, " + juce::String(delayA, 2) + " samples (A) and " +
+         juce::String(delayB, 2) + " samples (B): the probe was played at another rate than it was written for (" +
+         juce::String(sampleRate, 0) + " Hz); write it at your DAW's rate, e.g. varenne-probe signal --rate " +
+         juce::String(nearestCommonRate(playedAt), 0));
 }
 } // namespace
 
@@ -58,27 +88,54 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
                                        bool latencyGiven, std::ostream& warnings)
 {
     PreparedMeasurement prepared;
+    prepared.settings = settings;
+    if (recording.probeInY && !recording.probe)
+        fail("Y begins with the probe signal, not X: X and Y look swapped (X is what went into the device, Y what "
+             "came back)");
+
+    // A take's delay: given beyond the processor's latency range, or found.
+    std::optional<analysis::KnownDelay> known;
+    const double given = settings.latencyX - settings.latencyY;
+    if (!recording.probe && latencyGiven &&
+        std::max(settings.latencyX, settings.latencyY) > static_cast<double>(kMaxLatencySamples))
+        known = analysis::KnownDelay { given, analysis::LatencySource::Options };
+    else if (!recording.probe && !latencyGiven && recording.windowLength > 0)
+    {
+        const std::vector<double> window(
+            recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart),
+            recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart + recording.windowLength));
+        prepared.found = analysis::searchDelay(window, recording.y, recording.windowStart,
+                                               static_cast<size_t>(std::lround(maxFoundDelaySeconds * recording.sampleRate)));
+        prepared.delaySearched = true;
+        if (prepared.found.found)
+            known = analysis::KnownDelay { prepared.found.delay, analysis::LatencySource::Correlation };
+    }
+
     prepared.alignment = analysis::alignRecording(std::move(recording.x), std::move(recording.y),
-                                                  std::move(recording.probe), requestOf(settings, latencyGiven));
+                                                  std::move(recording.probe), requestOf(settings, latencyGiven), known);
     const auto& alignment = prepared.alignment;
     if (alignment.error != analysis::AlignmentError::None)
         failAlignment(alignment.error);
+    if (alignment.probe)
+        checkMarkersAgree(alignment, recording.sampleRate);
     for (const auto& warning : alignment.warnings)
         warn(warning, warnings);
 
-    prepared.settings = settings;
     prepared.recording.sampleRate = recording.sampleRate;
     prepared.recording.source = recording.source;
+    prepared.recording.firstFrame = recording.firstFrame;
     prepared.recording.x = alignment.x;
     prepared.recording.y = alignment.y;
-    // An aligned probe recording is all there is of it; otherwise the recording's own length.
-    const bool byMarker = alignment.source == analysis::LatencySource::Marker;
-    prepared.recording.totalFrames = byMarker ? static_cast<juce::int64>(alignment.x.size()) : recording.totalFrames;
-    if (byMarker)
+    // An aligned recording is all there is of it; otherwise the recording's own length.
+    const bool moved = alignment.source == analysis::LatencySource::Marker || known.has_value();
+    prepared.recording.totalFrames = moved ? static_cast<juce::int64>(alignment.x.size()) : recording.totalFrames;
+    if (moved)
     {
         prepared.settings.latencyX = alignment.residualDelay;
         prepared.settings.latencyY = 0.0;
-        prepared.settings.delayFromMarker = true;
+        prepared.settings.autoLatency = false;
+        prepared.settings.delayFromMarker = alignment.source == analysis::LatencySource::Marker;
+        prepared.settings.delayFound = alignment.source == analysis::LatencySource::Correlation;
     }
     return prepared;
 }

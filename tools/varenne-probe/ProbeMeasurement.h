@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Measure.h"
+#include "analysis/DelaySearch.h"
 #include "analysis/ProbeAlignment.h"
 #include "audio_files/RecordingReader.h"
 
@@ -20,11 +21,20 @@ struct PreparedMeasurement
     analysis::ProbeAlignment alignment;
     audio_files::Recording recording;
     MeasureSettings settings;
+    bool delaySearched = false; // a take without latency options: its delay was searched
+    analysis::FoundDelay found;
 };
 
-// `latencyGiven`: --latency-x or --latency-y was on the command line. Warnings go to `warnings`,
-// one line each. Fails when X is the probe, no latency option was given and the return holds
-// no marker.
+// How far either way the delay of a take is searched.
+constexpr double maxFoundDelaySeconds = 2.0;
+// The probe's two markers must give the same delay within this many samples.
+constexpr double markersAgreeWithin = 1.0;
+
+// `latencyGiven`: --latency-x or --latency-y was on the command line; latencies beyond the
+// processor's range are taken out by moving Y. Without them the delay of a take is searched
+// over its measured window and taken out the same way; a probe recording is always aligned by
+// its markers. Warnings go to `warnings`, one line each. Fails when X is the probe and the
+// return holds no marker or its markers disagree, and when Y holds the probe instead of X.
 PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const MeasureSettings& settings,
                                        bool latencyGiven, std::ostream& warnings);
 } // namespace varenne_cli

@@ -48,6 +48,10 @@ juce::String describe(const Reason& reason, const analysis::DeviceVerdict& verdi
     case Reason::Kind::Drift:
         return "the output's level drifted by " + percent(reason.amount) +
                " from the start to the end of the steady tone (limit " + percent(reason.limit) + ")";
+    case Reason::Kind::NoisyReturn:
+        return "a recording problem, not the device: the return stands only " + decibels(reason.amount) +
+               " above its noise (limit " + decibels(reason.limit) +
+               "); record the device's output louder or with less noise";
     }
     return {};
 }
@@ -65,6 +69,8 @@ juce::String describe(const Note& note)
                juce::String(note.otherDelay, 2) + " samples: the delay changed during the recording (separate clocks?)";
     case Note::Kind::NotTheProbe:
         return "X is not the probe signal: no level segments to compare";
+    case Note::Kind::NoSteadyTone:
+        return "no steady tone: the drift of the output's level is not judged";
     }
     return {};
 }

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/DelaySearch.h"
+
+#include "analysis/LatencyDetection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace analysis
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+// As estimateDelay: peaks within this fraction of the strongest are as strong, and a negative
+// peak must beat the positive ones by this factor to count as an inversion.
+constexpr double tieTolerance = 1e-3;
+constexpr double inversionMargin = 1.05;
+// The fraction is refined within this many samples of the whole-sample peak.
+constexpr int refinementReach = 4;
+
+// In-place radix-2 FFT of re + i im (size a power of two); `inverse` without the 1/n.
+void fft(std::vector<double>& re, std::vector<double>& im, bool inverse)
+{
+    const std::size_t n = re.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i)
+    {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1)
+    {
+        const double angle = (inverse ? 2.0 : -2.0) * pi / static_cast<double>(length);
+        const std::size_t half = length / 2;
+        for (std::size_t k = 0; k < half; ++k)
+        {
+            const double wr = std::cos(angle * static_cast<double>(k));
+            const double wi = std::sin(angle * static_cast<double>(k));
+            for (std::size_t start = 0; start < n; start += length)
+            {
+                const std::size_t a = start + k;
+                const std::size_t b = a + half;
+                const double tr = re[b] * wr - im[b] * wi;
+                const double ti = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - tr;
+                im[b] = im[a] - ti;
+                re[a] += tr;
+                im[a] += ti;
+            }
+        }
+    }
+}
+
+std::size_t powerOfTwoAtLeast(std::size_t n)
+{
+    std::size_t p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+double meanOf(const std::vector<double>& v)
+{
+    double sum = 0.0;
+    for (double s : v)
+        sum += s;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+} // namespace
+
+FoundDelay searchDelay(const std::vector<double>& xIn, const std::vector<double>& y, std::size_t yOffset,
+                       std::size_t maxLag)
+{
+    FoundDelay result;
+    const std::size_t length = xIn.size();
+    // Far beyond any take's length: keeps the sizes below from overflowing.
+    if (length < 4 * static_cast<std::size_t>(refinementReach) || maxLag > (std::size_t { 1 } << 26) ||
+        length > (std::size_t { 1 } << 26))
+        return result;
+    const auto finite = [](const std::vector<double>& v) { return std::all_of(v.begin(), v.end(), [](double s) { return std::isfinite(s); }); };
+    if (!finite(xIn) || !finite(y))
+        return result;
+
+    // Y over [x[0] - maxLag, x[end] + maxLag], zero where it holds nothing; both without means.
+    const std::size_t span = length + 2 * maxLag;
+    std::vector<double> region(span, 0.0);
+    for (std::size_t j = 0; j < span; ++j)
+    {
+        const auto at = static_cast<std::ptrdiff_t>(yOffset) - static_cast<std::ptrdiff_t>(maxLag) +
+                        static_cast<std::ptrdiff_t>(j);
+        if (at >= 0 && at < static_cast<std::ptrdiff_t>(y.size()))
+            region[j] = y[static_cast<std::size_t>(at)];
+    }
+    auto x = xIn;
+    const double meanX = meanOf(x);
+    for (double& s : x)
+        s -= meanX;
+    const double meanY = meanOf(region);
+    for (double& s : region)
+        s -= meanY;
+
+    // r[j] = sum_n x[n] region[n + j]: conj(X) times Y, transformed back.
+    const std::size_t n = powerOfTwoAtLeast(length + span);
+    std::vector<double> xr(n, 0.0), xi(n, 0.0), yr(n, 0.0), yi(n, 0.0);
+    std::copy(x.begin(), x.end(), xr.begin());
+    std::copy(region.begin(), region.end(), yr.begin());
+    fft(xr, xi, false);
+    fft(yr, yi, false);
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const double re = xr[k] * yr[k] + xi[k] * yi[k];
+        const double im = xr[k] * yi[k] - xi[k] * yr[k];
+        xr[k] = re;
+        xi[k] = im;
+    }
+    fft(xr, xi, true);
+
+    double energyX = 0.0;
+    for (double s : x)
+        energyX += s * s;
+    std::vector<double> cumulative(span + 1, 0.0);
+    for (std::size_t j = 0; j < span; ++j)
+        cumulative[j + 1] = cumulative[j] + region[j] * region[j];
+    const std::size_t lags = 2 * maxLag + 1;
+    std::vector<double> rho(lags, 0.0);
+    for (std::size_t j = 0; j < lags; ++j)
+    {
+        const double energyY = cumulative[j + length] - cumulative[j];
+        const double norm = std::sqrt(energyX * energyY);
+        rho[j] = norm > 0.0 ? xr[j] / static_cast<double>(n) / norm : 0.0;
+    }
+
+    double strongestPositive = 0.0;
+    double strongestNegative = 0.0;
+    for (double r : rho)
+    {
+        strongestPositive = std::max(strongestPositive, r);
+        strongestNegative = std::max(strongestNegative, -r);
+    }
+    result.inverted = strongestNegative > inversionMargin * strongestPositive;
+    const double sign = result.inverted ? -1.0 : 1.0;
+    const double best = result.inverted ? strongestNegative : strongestPositive;
+    if (!(best > 0.0))
+        return FoundDelay {};
+
+    std::vector<std::ptrdiff_t> peaks;
+    for (std::size_t j = 0; j < lags; ++j)
+    {
+        const double v = sign * rho[j];
+        const bool aboveLeft = j == 0 || v >= sign * rho[j - 1];
+        const bool aboveRight = j + 1 == lags || v >= sign * rho[j + 1];
+        if (aboveLeft && aboveRight && v >= best * (1.0 - tieTolerance))
+            peaks.push_back(static_cast<std::ptrdiff_t>(j) - static_cast<std::ptrdiff_t>(maxLag));
+    }
+    const auto chosen = *std::min_element(peaks.begin(), peaks.end(),
+                                          [](std::ptrdiff_t a, std::ptrdiff_t b) { return std::abs(a) < std::abs(b); });
+    if (peaks.size() > 1)
+    {
+        result.periodic = true;
+        std::ptrdiff_t spacing = 0;
+        for (std::size_t i = 1; i < peaks.size(); ++i)
+            if (spacing == 0 || peaks[i] - peaks[i - 1] < spacing)
+                spacing = peaks[i] - peaks[i - 1];
+        result.period = static_cast<double>(spacing);
+    }
+
+    // The fraction: the short-range estimate on Y moved by the whole samples.
+    std::vector<double> moved(length, 0.0);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto at = static_cast<std::ptrdiff_t>(i + maxLag) + chosen;
+        if (at >= 0 && at < static_cast<std::ptrdiff_t>(span))
+            moved[i] = region[static_cast<std::size_t>(at)];
+    }
+    const auto fine = estimateDelay(x, moved, refinementReach, static_cast<int>(length));
+    double fraction = 0.0;
+    if (fine.found && std::abs(fine.delay) < 1.0)
+        fraction = fine.delay;
+    result.found = true;
+    result.delay = static_cast<double>(chosen) + fraction;
+    result.correlation = sign * rho[static_cast<std::size_t>(chosen + static_cast<std::ptrdiff_t>(maxLag))];
+    return result;
+}
+} // namespace analysis
