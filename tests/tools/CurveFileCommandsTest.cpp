@@ -153,7 +153,7 @@ TEST_F(CurveFileCommands, PlotDrawsTheCurveWhereTheDeviceIs)
 {
     ASSERT_EQ(measure({}).exitCode, 0);
     const auto run = runInProcess(
-        { "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200", "--scatter", path("in.wav") });
+        { "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200", "--scatter", path("in.wav"), "--length", "16k" });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto image = juce::ImageFileFormat::loadFrom(folder.file("plot.png"));
     ASSERT_TRUE(image.isValid());

@@ -350,7 +350,7 @@ TEST(RecordingReading, OnlyTheNewestSamplesAreRead)
     const auto measure = [&folder](const char* in, const char* out)
     {
         return runInProcess({ "measure", folder.file(in).getFullPathName(), "-o", folder.file(out).getFullPathName(),
-                              "--length", "128k" });
+                              "--length", "128k", "--newest" });
     };
     const auto longRun = measure("long.wav", "long.tfunc");
     ASSERT_EQ(longRun.exitCode, 0) << longRun.err;

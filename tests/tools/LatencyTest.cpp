@@ -127,8 +127,8 @@ TEST(LatencySemantics, InvertingDeviceIsDetectedWithItsDelay)
     EXPECT_LT(result.reproductionErrorDb, -50.0);
 }
 
-// Without --auto-latency the detected delay is only a hint, given when the latencies miss it
-// by more than half a sample.
+// Without latency options the delay is found and taken out; given latencies win, and the
+// detected delay is a hint when they miss it by more than half a sample.
 TEST(LatencyHint, AppearsOnlyWhenTheGivenLatenciesMissTheDelay)
 {
     TempFolder folder;
@@ -143,18 +143,12 @@ TEST(LatencyHint, AppearsOnlyWhenTheGivenLatenciesMissTheDelay)
         return runInProcess(args);
     };
 
-    const auto missing = run({});
-    ASSERT_EQ(missing.exitCode, 0) << missing.err;
-    EXPECT_NE(missing.err.find("hint: the recording suggests Y lags X by 20.00 samples; try --latency-x 20.00"),
-              std::string::npos)
-        << missing.err;
-
     // A latency on the wrong side: the hint counts it and names the setting right in total.
     const auto wrongSide = run({ "--latency-y", "20" });
     ASSERT_EQ(wrongSide.exitCode, 0) << wrongSide.err;
     EXPECT_NE(
         wrongSide.err.find("hint: the recording suggests Y lags X by 20.00 samples; after the given latencies Y "
-                           "lags X by 40.00 samples; try --latency-x 20.00 without --latency-y or --auto-latency"),
+                           "lags X by 40.00 samples; try --latency-x 20.00 without --latency-y or give no latency"),
         std::string::npos)
         << wrongSide.err;
 
@@ -162,9 +156,15 @@ TEST(LatencyHint, AppearsOnlyWhenTheGivenLatenciesMissTheDelay)
     ASSERT_EQ(close.exitCode, 0) << close.err;
     EXPECT_EQ(close.err.find("hint"), std::string::npos) << close.err;
 
-    const auto automatic = run({ "--auto-latency" });
-    ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
-    EXPECT_NE(automatic.out.find("Y lags X by 20.00 samples, compensated"), std::string::npos) << automatic.out;
-    EXPECT_NE(automatic.out.find("latency X 20.00, latency Y 0.00"), std::string::npos) << automatic.out;
+    // Found by default; --auto-latency is the same.
+    for (const auto& options : { juce::StringArray {}, juce::StringArray { "--auto-latency" } })
+    {
+        const auto found = run(options);
+        ASSERT_EQ(found.exitCode, 0) << found.err;
+        EXPECT_EQ(found.err.find("hint"), std::string::npos) << found.err;
+        EXPECT_NE(found.out.find("delay         Y lags X by 20.00 samples (found), compensated"), std::string::npos)
+            << found.out;
+        EXPECT_NE(found.out.find("the signal repeats every"), std::string::npos) << found.out;
+    }
 }
 } // namespace

@@ -283,8 +283,8 @@ TEST(SignalCommand, WritesAMonoFloatProbeThatMeasureRecognises)
     }
 }
 
-// Latency options still decide when given; the report says where the latency came from.
-TEST(ProbeLatency, OptionsAndAutoLatencyWinOverTheMarker)
+// With the probe the markers decide whatever the latency options say; the report says so.
+TEST(ProbeLatency, TheMarkersWinOverLatencyOptions)
 {
     TempFolder folder;
     const auto probe = analysis::Probe(rate).generate();
@@ -292,25 +292,14 @@ TEST(ProbeLatency, OptionsAndAutoLatencyWinOverTheMarker)
     const Case c { "late", staticDevice(softClip), softClip, 0, 0, 0, 12.5, 0.0, 0.0, true };
     writeWav(folder.file("return.wav"), { returnOf(c, probe) });
 
-    const struct
+    for (const auto& options : { juce::StringArray {}, juce::StringArray { "--latency-x", "3" },
+                                 juce::StringArray { "--auto-latency" } })
     {
-        juce::StringArray options;
-        const char* from;
-        double latency;
-    } runs[] = { { {}, "marker", 12.5 },
-                 { { "--latency-x", "12.5" }, "options", 12.5 },
-                 { { "--latency-x", "3" }, "options", 3.0 },
-                 { { "--auto-latency" }, "correlation", 12.5 } };
-    for (const auto& r : runs)
-    {
-        const auto run = runInProcess(measureArgs(folder, r.options));
+        const auto run = runInProcess(measureArgs(folder, options));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const auto report = juce::JSON::parse(folder.file("report.json"));
-        EXPECT_EQ(report["latencyFrom"].toString(), r.from);
-        EXPECT_NEAR(static_cast<double>(report["latencySamples"]), r.latency, 0.05) << r.from;
-        if (r.latency == 3.0)
-            EXPECT_NE(run.err.find("hint: the probe's marker says Y lags X by 12.50 samples"), std::string::npos)
-                << run.err;
+        EXPECT_EQ(report["latencyFrom"].toString(), "marker") << options.joinIntoString(" ");
+        EXPECT_NEAR(static_cast<double>(report["latencySamples"]), 12.5, 0.05);
     }
 }
 
@@ -329,8 +318,9 @@ TEST(ProbeLatency, ReturnWithoutTheMarkerFails)
 }
 
 // Mean on noise-like material reproduces a tanh poorly (consecutive samples jump across the
-// curve, and the chords between them miss it), ODR well: the report names the better method.
-TEST(MeasureReport, NamesTheBetterMethod)
+// curve, and the chords between them miss it), ODR well: by default ODR's curve is written and
+// the output names it; with Mean asked for, the report names ODR as the better method.
+TEST(MeasureReport, TheBetterMethodIsWrittenOrNamed)
 {
     TempFolder folder;
     std::mt19937_64 random(7);
@@ -342,16 +332,29 @@ TEST(MeasureReport, NamesTheBetterMethod)
         noise.y.push_back(softClip(noise.x.back()));
     }
     writeWav(folder.file("in.wav"), { noise.x, noise.y });
-    const auto run = runInProcess({ "measure", folder.file("in.wav").getFullPathName(), "-o",
-                                    folder.file("curve.tfunc").getFullPathName(), "--length", "16k", "--report",
-                                    folder.file("report.json").getFullPathName() });
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto report = juce::JSON::parse(folder.file("report.json"));
-    EXPECT_EQ(report["betterMethod"].toString(), "odr");
-    EXPECT_EQ(report["latencyFrom"].toString(), "options");
+    const auto run = [&folder](juce::StringArray extra)
+    {
+        juce::StringArray args { "measure",  "@in.wav", "-o", "@curve.tfunc", "--length", "16k", "--report",
+                                 "@report.json" };
+        args.addArray(extra);
+        return runInProcess(folder.resolve(args));
+    };
+
+    const auto automatic = run({});
+    ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
+    auto report = juce::JSON::parse(folder.file("report.json"));
+    EXPECT_EQ(report["method"].toString(), "odr");
+    EXPECT_EQ(report["latencyFrom"].toString(), "correlation");
     EXPECT_FALSE(static_cast<bool>(report["probe"]));
+    EXPECT_NE(automatic.out.find("method        ODR written: it reproduces this recording at"), std::string::npos)
+        << automatic.out;
+
+    const auto mean = run({ "--method", "mean" });
+    ASSERT_EQ(mean.exitCode, 0) << mean.err;
+    report = juce::JSON::parse(folder.file("report.json"));
+    EXPECT_EQ(report["betterMethod"].toString(), "odr");
     EXPECT_LT(static_cast<double>(report["otherMethodErrorDb"]),
               static_cast<double>(report["reproductionErrorDb"]) - 10);
-    EXPECT_NE(run.out.find("try --method odr"), std::string::npos) << run.out;
+    EXPECT_NE(mean.out.find("try --method odr"), std::string::npos) << mean.out;
 }
 } // namespace

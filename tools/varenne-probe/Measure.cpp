@@ -650,7 +650,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
                     err << "; after the given latencies " << describeDelay(delay.delay - given);
                 err << "; try " << (yLags ? "--latency-x " : "--latency-y ") << juce::String(std::abs(delay.delay), 2)
                     << (otherGiven != 0.0 ? (yLags ? " without --latency-y" : " without --latency-x") : "")
-                    << " or give no latency to let measure find it" << std::endl;
+                    << " or give no latency" << std::endl;
             }
         }
     }

@@ -25,8 +25,8 @@ to top) and writes a PNG.
   --scatter IN       also draw the X/Y pairs measure measures from the recording IN under
                      the curve: the same window, delay and filters, each channel divided
                      by its peak over them; IN, --output-wav and the options --method,
-                     --length, --latency-x, --latency-y, --start, --newest, --x-channel and
-                     --y-channel as for measure
+                     --length, --latency-x, --latency-y, --auto-latency, --start, --newest,
+                     --x-channel and --y-channel as for measure
   --output-wav OUT   Y from channel 0 of OUT (with --scatter)
   --size WxH         picture size in pixels (default 640x640)
 )";
