@@ -324,9 +324,19 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     const auto recording = readRecording(input, outputWav ? &*outputWav : nullptr, framesMeasured, err);
+    measureAndReport(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"),
+                     { curveFile, plotFile, reportFile }, files, out, err);
+    return 0;
+}
+
+void measureAndReport(const Recording& recording, const MeasureSettings& settings, bool latencyGiven,
+                      const MeasureTargets& targets, OutputFiles& files, std::ostream& out, std::ostream& err)
+{
+    const auto& curveFile = targets.curve;
+    const auto& plotFile = targets.plot;
+    const auto& reportFile = targets.report;
     // A probe recording is aligned by its marker before it is streamed.
-    auto prepared =
-        prepareMeasurement(recording, settings, arguments.has("--latency-x") || arguments.has("--latency-y"), err);
+    auto prepared = prepareMeasurement(recording, settings, latencyGiven, err);
     const auto result = measureRecording(prepared.recording, prepared.settings, err);
     if (prepared.source != LatencySource::Marker)
         prepared.residualDelay = result.latencyX - result.latencyY;
@@ -423,6 +433,5 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (reportFile)
         out << "wrote         " << reportFile->getFullPathName() << "\n";
     out.flush();
-    return 0;
 }
 } // namespace varenne_cli

@@ -4,6 +4,7 @@
 #include "AudioFiles.h"
 #include "CaptureAnalysis.h"
 #include "LatencyDetection.h"
+#include "OutputFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -56,6 +57,22 @@ struct MeasureResult
 // that is measured, or when the estimate does not arrive within the timeout. Progress and
 // hints go to `log`. Call on the message thread.
 MeasureResult measureRecording(const Recording& recording, const MeasureSettings& settings, std::ostream& log);
+
+// Where a measurement's results go: the curve and, when asked for, the plot and the report.
+struct MeasureTargets
+{
+    juce::File curve;
+    std::optional<juce::File> plot;
+    std::optional<juce::File> report;
+};
+
+// What `measure` does once it holds its recording, for every command that measures one: a
+// probe recording is aligned by its marker, the recording is measured and the device judged;
+// the curve, plot and report are added to `files` (already checked by the caller, which may
+// have added outputs of its own) and all are committed; then the results are printed to
+// `out`, progress and hints to `err`. `latencyGiven`: --latency-x or --latency-y was given.
+void measureAndReport(const Recording& recording, const MeasureSettings& settings, bool latencyGiven,
+                      const MeasureTargets& targets, OutputFiles& files, std::ostream& out, std::ostream& err);
 
 // The "measure" subcommand: arguments after the word "measure".
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err);
