@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <set>
 #include <optional>
 #include <cmath>
 #include <csignal>
@@ -216,6 +218,7 @@ struct DeviceCase
     const char* name;
     bool asymmetric;
     int delay;
+    juce::StringArray route; // how capture reaches the device
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os)
@@ -238,8 +241,10 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
     TempFolder folder;
     const auto before = server.connections();
 
-    const auto run = takeUnspoilt(folder, captureArgs({ "-o", "@curve.tfunc", "--report", "@report.json", "--plot",
-                                                        "@curve.png", "--keep-recording", "@return.wav" }));
+    juce::StringArray args(c.route);
+    args.addArray({ "-o", "@curve.tfunc", "--report", "@report.json", "--plot", "@curve.png", "--keep-recording",
+                    "@return.wav" });
+    const auto run = takeUnspoilt(folder, args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(server.connections(), before);
     EXPECT_NE(run.out.find("recording     the probe to device:in, its return from device:out (JACK), "),
@@ -284,8 +289,9 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 }
 
 const DeviceCase deviceCases[] = {
-    { "softClipDelayed300", false, 300 },
-    { "asymmetricDelayed1234", true, 1234 },
+    { "softClipDelayed300ThroughNamedPorts", false, 300, throughDevice },
+    { "asymmetricDelayed1234ThroughItsChannels", true, 1234,
+      { "capture", "--device", "device", "--output", "1", "--input", "1" } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, CaptureThroughJackDevice, testing::ValuesIn(deviceCases),
@@ -412,6 +418,57 @@ TEST(CaptureInterrupted, StopsTheDeviceWritesNothingAndLeavesTheGraphAsItWas)
         EXPECT_EQ(filesIn(folder), 0);
         EXPECT_EQ(server.connections(), before);
     }
+}
+
+// Every port with the ports it is connected to, from jack_lsp -c.
+std::map<std::string, std::set<std::string>> connectionMap(const std::string& lsp)
+{
+    std::map<std::string, std::set<std::string>> map;
+    std::string port;
+    juce::StringArray lines;
+    lines.addLines(juce::String(lsp));
+    for (const auto& line : lines)
+    {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(" "))
+            map[port].insert(line.trim().toStdString());
+        else
+            map[port = line.toStdString()];
+    }
+    return map;
+}
+
+// While the take runs the tool's ports carry the two connections asked for and nothing else;
+// a connection someone else adds to them spoils the take.
+TEST(CaptureRoute, HoldsOnlyTheNamedConnectionsAndRefusesATakeSomethingElseJoins)
+{
+    JackServer server;
+    TestDevice device({ "--delay", "300" });
+    const auto before = server.connections();
+    TempFolder folder;
+    std::string during;
+    const auto take = interruptTake(folder, captureArgs({ "-o", "@curve.tfunc" }),
+                                    [&server, &during](ChildProcess&)
+                                    {
+                                        during = server.connections();
+                                        runToEnd({ "jack_connect", "system:capture_1", "varenne-probe:in_1" });
+                                    });
+    const auto map = connectionMap(during);
+    ASSERT_EQ(map.count("varenne-probe:in_1"), 1u) << during;
+    EXPECT_EQ(map.at("varenne-probe:in_1"), std::set<std::string> { "device:out" }) << during;
+    EXPECT_EQ(map.at("varenne-probe:out_1"), std::set<std::string> { "device:in" }) << during;
+    EXPECT_EQ(map.at("system:playback_1"), std::set<std::string> {}) << during;
+    EXPECT_EQ(map.at("system:capture_1"), std::set<std::string> {}) << during;
+
+    ASSERT_TRUE(take.exitCode.has_value());
+    EXPECT_EQ(*take.exitCode, 1);
+    EXPECT_NE(lastLine(take.err).find("varenne-probe capture: something connected system:capture_1 to "
+                                      "varenne-probe:in_1 during the take"),
+              std::string::npos)
+        << take.err;
+    EXPECT_EQ(filesIn(folder), 0);
+    EXPECT_EQ(server.connections(), before);
 }
 
 // The server itself goes away in the middle of the take.
