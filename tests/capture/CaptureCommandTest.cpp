@@ -43,20 +43,34 @@ std::string lastLine(const std::string& text)
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-// ALSA with a configuration that holds nothing: no device, on any machine.
-class NoAlsaDevices
+// ALSA with a configuration of the test's own, on any machine: by default none at all, so no
+// device; or one that defines a device.
+class AlsaConfiguration
 {
 public:
-    NoAlsaDevices()
+    explicit AlsaConfiguration(const juce::String& text = {})
     {
-        config.getFile().replaceWithText("");
+        config.getFile().replaceWithText(text);
         setenv("ALSA_CONFIG_PATH", config.getFile().getFullPathName().toRawUTF8(), 1);
     }
-    ~NoAlsaDevices() { unsetenv("ALSA_CONFIG_PATH"); }
+    ~AlsaConfiguration() { unsetenv("ALSA_CONFIG_PATH"); }
 
 private:
     juce::TemporaryFile config { ".conf" };
 };
+
+using NoAlsaDevices = AlsaConfiguration;
+
+// ALSA's null device: it takes any number of channels at any rate, plays into nothing and
+// records silence, as fast as it is asked to.
+const char* const alsaNullDevice = R"(pcm.varenne_null {
+    type null
+    hint {
+        show on
+        description "Null test device"
+    }
+}
+)";
 
 // A JACK server of this test's own, with the dummy back-end: 2 capture ports that stay silent
 // and 2 playback ports. Every JACK client the test starts talks to it. Without real-time
@@ -579,6 +593,51 @@ TEST(DevicesCommand, ListsTheJackClientsWithTheirChannelsAndSaysWhenAlsaHasNone)
               std::string::npos)
         << run.out;
     EXPECT_EQ(server.connections(), before);
+}
+
+// Through JUCE's ALSA device: the stream runs, and a silent input is a missing return.
+TEST(CaptureOnAlsa, PlaysThroughTheDeviceAndRefusesWhatItCannotDo)
+{
+    const AlsaConfiguration alsa(alsaNullDevice);
+    const juce::StringArray device { "capture", "--api", "alsa", "--device", "Null test device" };
+    const struct
+    {
+        juce::StringArray args;
+        const char* message;
+    } cases[] = {
+        { { "--output", "2", "--input", "3" },
+          "no return on input 3 of ALSA device \"Null test device\": it stayed silent (peak zero); check the cable" },
+        { { "--output", "1", "--input", "1", "--rate", "50000" },
+          "ALSA device \"Null test device\" does not run at 50000 Hz (it runs at 8000, 11025, " },
+        { { "--output", "257", "--input", "1" },
+          "ALSA device \"Null test device\" has 256 outputs; --output 257 is not one of them" },
+        { { "--output", "1", "--input", "1", "--connect-input", "x:y" }, "give --input N or --connect-input PORT" },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        juce::StringArray args(device);
+        args.addArray(c.args);
+        args.addArray({ "-o", "@c.tfunc", "--keep-recording", "@r.wav" });
+        const auto run = runTool(folder, args);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(lastLine(run.err).find(std::string("varenne-probe capture: ") + c.message), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("varenne-probe capture: "), run.err.rfind("varenne-probe capture: ")) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(filesIn(folder), 0);
+    }
+}
+
+TEST(DevicesCommand, ListsAnAlsaDeviceWithItsChannelsAndRates)
+{
+    const AlsaConfiguration alsa(alsaNullDevice);
+    TempFolder folder;
+    const auto run = runTool(folder, { "devices", "--api", "alsa" });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "ALSA\n  Null test device\n    outputs: 1 .. 256\n    inputs:  1 .. 256\n    rates:   8000, "
+                       "11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000, 128000, 176400, "
+                       "192000, 256000, 352800, 384000, 512000, 705600, 768000 Hz\n");
 }
 
 TEST(DevicesCommand, SaysSoWhenNoJackServerRuns)

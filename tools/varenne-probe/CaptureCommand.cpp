@@ -80,6 +80,12 @@ juce::String numbered(const juce::StringArray& names, const std::function<juce::
 {
     if (names.isEmpty())
         return "none";
+    // Channels with no names of their own (ALSA's "channel 1" ..) as a range.
+    bool plain = true;
+    for (int i = 0; i < names.size(); ++i)
+        plain = plain && names[i] == "channel " + juce::String(i + 1) && note(names[i]).isEmpty();
+    if (plain)
+        return names.size() == 1 ? juce::String("1") : "1 .. " + juce::String(names.size());
     juce::StringArray items;
     for (int i = 0; i < names.size(); ++i)
         items.add(juce::String(i + 1) + " " + names[i] + note(names[i]));
