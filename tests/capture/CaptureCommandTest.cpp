@@ -10,15 +10,15 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
-#include <functional>
-#include <iostream>
-#include <map>
-#include <set>
-#include <optional>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 #include <unistd.h>
 
 #ifndef VARENNE_TEST_JACK_DEVICE
@@ -40,7 +40,8 @@ std::string lastLine(const std::string& text)
     if (end == std::string::npos)
         return {};
     const auto start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 // ALSA with a configuration of the test's own, on any machine: by default none at all, so no
@@ -92,10 +93,7 @@ public:
         EXPECT_TRUE(answers) << "jackd does not answer: " << folder.file("jackd.err").loadFileAsString();
     }
 
-    ~JackServer()
-    {
-        stop();
-    }
+    ~JackServer() { stop(); }
 
     void stop()
     {
@@ -250,8 +248,8 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 {
     const auto& c = GetParam();
     JackServer server;
-    TestDevice device({ "--curve", c.asymmetric ? "asymmetric" : "tanh", "--delay", std::to_string(c.delay),
-                        "--noise", "1e-5" });
+    TestDevice device(
+        { "--curve", c.asymmetric ? "asymmetric" : "tanh", "--delay", std::to_string(c.delay), "--noise", "1e-5" });
     TempFolder folder;
     const auto before = server.connections();
 
@@ -268,8 +266,8 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
     EXPECT_NE(run.err.find("recording: 3 of 8 s"), std::string::npos) << run.err;
 
     // The table against the device's curve over the probe's range, both scaled to their peaks.
-    const double peak = std::max(std::abs(deviceCurve(c.asymmetric, -probePeak)),
-                                 std::abs(deviceCurve(c.asymmetric, probePeak)));
+    const double peak =
+        std::max(std::abs(deviceCurve(c.asymmetric, -probePeak)), std::abs(deviceCurve(c.asymmetric, probePeak)));
     const auto table = readTable(folder.file("curve.tfunc"));
     ASSERT_EQ(table.size(), 16384u);
     double worst = 0.0;
@@ -293,7 +291,8 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 
     // The kept return is the recording: measured with the probe's file it repeats everything.
     ASSERT_EQ(runTool(folder, { "signal", "-o", "@probe.wav", "--rate", "48000" }).exitCode, 0);
-    const auto again = runTool(folder, { "measure", "@probe.wav", "--output-wav", "@return.wav", "-o", "@again.tfunc" });
+    const auto again =
+        runTool(folder, { "measure", "@probe.wav", "--output-wav", "@return.wav", "-o", "@again.tfunc" });
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(readTable(folder.file("again.tfunc")), table);
     EXPECT_EQ(resultLines(again.out), resultLines(run.out));
@@ -304,7 +303,9 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 
 const DeviceCase deviceCases[] = {
     { "softClipDelayed300ThroughNamedPorts", false, 300, throughDevice },
-    { "asymmetricDelayed1234ThroughItsChannels", true, 1234,
+    { "asymmetricDelayed1234ThroughItsChannels",
+      true,
+      1234,
       { "capture", "--device", "device", "--output", "1", "--input", "1" } },
 };
 
@@ -344,8 +345,7 @@ TEST_P(RefusedTake, SaysWhyWritesNothingAndLeavesTheGraphAsItWas)
     const bool dropoutExpected = std::string(c.message).find("dropout") != std::string::npos;
     const auto run = dropoutExpected ? runTool(folder, args) : takeUnspoilt(folder, args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(lastLine(run.err).find(std::string("varenne-probe capture: ") + c.message), std::string::npos)
-        << run.err;
+    EXPECT_NE(lastLine(run.err).find(std::string("varenne-probe capture: ") + c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("varenne-probe capture: "), run.err.rfind("varenne-probe capture: ")) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(filesIn(folder), 0);
@@ -356,20 +356,33 @@ TEST_P(RefusedTake, SaysWhyWritesNothingAndLeavesTheGraphAsItWas)
 }
 
 const RefusedCase refusedCases[] = {
-    { "clippedReturn", { "--gain", "4", "--clip", "1", "--delay", "300" }, throughDevice,
+    { "clippedReturn",
+      { "--gain", "4", "--clip", "1", "--delay", "300" },
+      throughDevice,
       "the return clips on JACK port device:out (peak 0.00 dBFS): lower the device's output or the interface's "
       "input gain" },
-    { "returnBuriedInNoise", { "--gain", "0.001", "--noise", "2e-5", "--delay", "300" }, throughDevice,
+    { "returnBuriedInNoise",
+      { "--gain", "0.001", "--noise", "2e-5", "--delay", "300" },
+      throughDevice,
       "the return on JACK port device:out is too quiet for its noise" },
-    { "wrongInputChannel", { "--delay", "300" }, { "capture", "--connect-output", "device:in", "--input", "2" },
+    { "wrongInputChannel",
+      { "--delay", "300" },
+      { "capture", "--connect-output", "device:in", "--input", "2" },
       "no return on input 2 (system:capture_2) of JACK device \"system\": it stayed silent (peak zero); check the "
       "cable" },
-    { "deviceMissesACycle", { "--fault", "stall", "--fault-after", "1" }, throughDevice,
+    { "deviceMissesACycle",
+      { "--fault", "stall", "--fault-after", "1" },
+      throughDevice,
       "the take is refused: 1 dropout (xrun) during it; close other programs or use a larger buffer" },
-    { "deviceDeactivates", { "--fault", "deactivate", "--fault-after", "1" }, throughDevice,
+    { "deviceDeactivates",
+      { "--fault", "deactivate", "--fault-after", "1" },
+      throughDevice,
       "the connection from varenne-probe:out_1 to device:in was broken during the take" },
-    { "deviceQuits", { "--fault", "quit", "--fault-after", "1" }, throughDevice,
-      "the connection from varenne-probe:out_1 to device:in was broken during the take", false },
+    { "deviceQuits",
+      { "--fault", "quit", "--fault-after", "1" },
+      throughDevice,
+      "the connection from varenne-probe:out_1 to device:in was broken during the take",
+      false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Takes, RefusedTake, testing::ValuesIn(refusedCases),
@@ -491,8 +504,8 @@ TEST(CaptureServerStops, RefusesTheTakeAndWritesNothing)
     JackServer server;
     TestDevice device({ "--delay", "300" });
     TempFolder folder;
-    const auto take = interruptTake(folder, captureArgs({ "-o", "@curve.tfunc" }),
-                                    [&server](ChildProcess&) { server.stop(); });
+    const auto take =
+        interruptTake(folder, captureArgs({ "-o", "@curve.tfunc" }), [&server](ChildProcess&) { server.stop(); });
     ASSERT_TRUE(take.exitCode.has_value());
     EXPECT_EQ(*take.exitCode, 1);
     EXPECT_NE(lastLine(take.err).find("varenne-probe capture: the JACK server stopped during the take"),
@@ -585,8 +598,9 @@ TEST(DevicesCommand, ListsTheJackClientsWithTheirChannelsAndSaysWhenAlsaHasNone)
     const auto server_ = std::string(std::getenv("JACK_DEFAULT_SERVER"));
     EXPECT_NE(run.out.find("JACK (server \"" + server_ + "\", 48000 Hz, 2048 samples per block)\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("  system\n    outputs: 1 playback_1, 2 playback_2\n    inputs:  1 capture_1, 2 capture_2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("  system\n    outputs: 1 playback_1, 2 playback_2\n    inputs:  1 capture_1, 2 capture_2\n"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("  device\n    outputs: 1 in\n    inputs:  1 out\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ALSA\n  no devices: this machine has no sound card that ALSA can open\n"),

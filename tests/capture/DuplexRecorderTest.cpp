@@ -186,7 +186,7 @@ TEST(DuplexRecorder, FindsItsChannelsAmongTheActiveOnes)
     const auto signal = ramp(200);
     DuplexRecorder recorder(signal, 200, slotsOf(2, 1));
     FakeDevice device;
-    device.activeInputs.setBit(2);  // the only active input: the first array entry
+    device.activeInputs.setBit(2); // the only active input: the first array entry
     device.activeOutputs.setBit(0);
     device.activeOutputs.setBit(1); // the second array entry
     recorder.audioDeviceAboutToStart(&device);

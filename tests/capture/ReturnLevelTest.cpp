@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a return's level before it is measured: generated returns of the probe, each
 // as a device and an interface would deliver it.
+#include "ReturnLevel.h"
 #include "CliError.h"
 #include "ProbeSignal.h"
-#include "ReturnLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,8 @@ TEST_P(ReturnLevelCheck, AcceptsAUsableReturnAndSaysWhatToChangeOtherwise)
         EXPECT_EQ(e.exitCode, varenne_cli::kExitFailure);
     }
     if (c.failure == nullptr)
-        EXPECT_EQ(message, "") << "peak " << level.peak << ", run " << level.flatRun << ", S/N " << level.signalToNoiseDb;
+        EXPECT_EQ(message, "") << "peak " << level.peak << ", run " << level.flatRun << ", S/N "
+                               << level.signalToNoiseDb;
     else
         EXPECT_NE(message.find(c.failure), std::string::npos) << message;
 }
@@ -87,12 +88,20 @@ const LevelCase levelCases[] = {
     { "hotSixteenBitsAtHighRate", 192000, [](double x) { return 1.1 * x; }, 0.0, 0.0, 16, nullptr },
     { "offsetInTheLeadIn", 48000, soft, 1e-4, 0.05, 0, nullptr },
     { "justAboveTheNoiseLimit", 48000, soft, 3e-3, 0.0, 0, nullptr },
-    { "silentInput", 48000, [](double) { return 0.0; }, 0.0, 0.0, 24, "no return on input 2 of the test: it stayed silent (peak zero); check the cable" },
-    { "onlyNoise", 48000, [](double) { return 0.0; }, 1e-3, 0.0, 24, "no return on input 2 of the test: nothing louder than its noise came back" },
-    { "convertersClip", 48000, [](double x) { return 3.0 * x; }, 1e-5, 0.0, 24, "the return clips on input 2 of the test (peak 0.00 dBFS): lower the device's output or the interface's input gain" },
-    { "justAtTheClipLevel", 48000, [](double x) { return 1.11 * x; }, 0.0, 0.0, 0, "the return clips on input 2 of the test (peak -0.09 dBFS)" },
-    { "flatTopsBelowTheClipLevel", 48000, [](double x) { return std::clamp(1.5 * x, -0.95, 0.95); }, 0.0, 0.0, 0, "the return clips on input 2 of the test (" },
-    { "buriedInNoise", 48000, [](double x) { return 0.001 * soft(x); }, 2e-5, 0.0, 0, "the return on input 2 of the test is too quiet for its noise: the tone stands 29.9 dB above the noise of the lead-in silence, 45 dB are needed; raise the device's output or the interface's input gain" },
+    { "silentInput", 48000, [](double) { return 0.0; }, 0.0, 0.0, 24,
+      "no return on input 2 of the test: it stayed silent (peak zero); check the cable" },
+    { "onlyNoise", 48000, [](double) { return 0.0; }, 1e-3, 0.0, 24,
+      "no return on input 2 of the test: nothing louder than its noise came back" },
+    { "convertersClip", 48000, [](double x) { return 3.0 * x; }, 1e-5, 0.0, 24,
+      "the return clips on input 2 of the test (peak 0.00 dBFS): lower the device's output or the interface's input "
+      "gain" },
+    { "justAtTheClipLevel", 48000, [](double x) { return 1.11 * x; }, 0.0, 0.0, 0,
+      "the return clips on input 2 of the test (peak -0.09 dBFS)" },
+    { "flatTopsBelowTheClipLevel", 48000, [](double x) { return std::clamp(1.5 * x, -0.95, 0.95); }, 0.0, 0.0, 0,
+      "the return clips on input 2 of the test (" },
+    { "buriedInNoise", 48000, [](double x) { return 0.001 * soft(x); }, 2e-5, 0.0, 0,
+      "the return on input 2 of the test is too quiet for its noise: the tone stands 29.9 dB above the noise of the "
+      "lead-in silence, 45 dB are needed; raise the device's output or the interface's input gain" },
     { "justBelowTheNoiseLimit", 48000, soft, 3.8e-3, 0.0, 0, "the tone stands 44.3 dB above the noise" },
 };
 

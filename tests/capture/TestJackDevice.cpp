@@ -140,7 +140,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
     jack_status_t status {};
-    auto* client = jack_client_open(argv[1], static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    auto* client =
+        jack_client_open(argv[1], static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
     if (client == nullptr)
         return usage("cannot open a JACK client");
     d.faultAfter = static_cast<uint64_t>(faultAfterSeconds * jack_get_sample_rate(client));

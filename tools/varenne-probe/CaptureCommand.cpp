@@ -114,9 +114,8 @@ void listJack(std::ostream& out)
         out << "  no devices: the server has no ports\n";
     for (const auto& name : names)
     {
-        const std::unique_ptr<juce::AudioIODevice> device(
-            type->createDevice(outputs.contains(name) ? name : juce::String(),
-                               inputs.contains(name) ? name : juce::String()));
+        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
+            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
         if (device == nullptr)
             continue;
         const auto kind = [&graph, &name](const juce::String& channel)
@@ -144,9 +143,8 @@ void listAlsa(std::ostream& out)
         out << "  no devices: this machine has no sound card that ALSA can open\n";
     for (const auto& name : names)
     {
-        const std::unique_ptr<juce::AudioIODevice> device(
-            type->createDevice(outputs.contains(name) ? name : juce::String(),
-                               inputs.contains(name) ? name : juce::String()));
+        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
+            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
         if (device == nullptr)
             continue;
         juce::StringArray rates;

@@ -6,8 +6,7 @@
 namespace varenne_cli
 {
 DuplexRecorder::DuplexRecorder(std::vector<float> signalToPlay, size_t recordLength, ChannelSlots channelSlots)
-    : signal(std::move(signalToPlay)),
-      recorded(std::max(recordLength, signal.size()), 0.0f),
+    : signal(std::move(signalToPlay)), recorded(std::max(recordLength, signal.size()), 0.0f),
       slots(std::move(channelSlots))
 {
 }

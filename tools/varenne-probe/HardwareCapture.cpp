@@ -38,12 +38,16 @@ public:
     InterruptGuard()
     {
         interruptSignal = 0;
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = onInterrupt;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previousInterrupt);
         sigaction(SIGTERM, &action, &previousTerminate);
-        struct sigaction ignore {};
+        struct sigaction ignore
+        {
+        };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, &previousPipe);
@@ -68,9 +72,15 @@ public:
     }
 
 private:
-    struct sigaction previousInterrupt {};
-    struct sigaction previousTerminate {};
-    struct sigaction previousPipe {};
+    struct sigaction previousInterrupt
+    {
+    };
+    struct sigaction previousTerminate
+    {
+    };
+    struct sigaction previousPipe
+    {
+    };
 };
 
 juce::String quoted(const juce::String& text)
@@ -337,9 +347,11 @@ juce::String routeChange(const JackGraph& graph, const std::string& ownClient, c
     for (const auto& port : graph.portNames())
         if (clientOfPort(port) == ownClient)
             for (const auto& other : graph.connections(port))
-                if (std::none_of(route.begin(), route.end(), [&](const auto& pair)
-                                 { return (pair.first == port && pair.second == other) ||
-                                          (pair.first == other && pair.second == port); }))
+                if (std::none_of(route.begin(), route.end(),
+                                 [&](const auto& pair) {
+                                     return (pair.first == port && pair.second == other) ||
+                                            (pair.first == other && pair.second == port);
+                                 }))
                     return "something connected " + juce::String(other) + " to " + juce::String(port);
     return {};
 }
@@ -348,8 +360,7 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
 {
     const auto graph = JackGraph::open();
     if (graph == nullptr)
-        fail("no JACK server is running (server " + quoted(jackServerName()) +
-             "); start one, or use --api alsa");
+        fail("no JACK server is running (server " + quoted(jackServerName()) + "); start one, or use --api alsa");
     const double sampleRate = graph->sampleRate();
     if (request.rate && *request.rate != sampleRate)
         fail("the JACK server runs at " + rateText(sampleRate) + ", not at " + rateText(*request.rate) +
@@ -398,8 +409,8 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
     keepOnlyRoute(*graph, ownClient, route);
     for (const auto& source : graph->connections(output.target))
         if (source != ownOutput)
-            log << "warning: " << output.target << " also receives " << source
-                << "; its signal is added to the probe" << std::endl;
+            log << "warning: " << output.target << " also receives " << source << "; its signal is added to the probe"
+                << std::endl;
 
     const auto deviceText = "JACK device " + quoted(output.device);
     log << "capture: JACK server " << quoted(jackServerName()) << " at " << rateText(sampleRate) << ", "
@@ -440,13 +451,12 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
              " frames during it but the tool was called for " + juce::String(static_cast<juce::int64>(callbackFrames)) +
              " (a gap in the stream)");
 
-    auto take = takeFrom(session, sampleRate,
-                         "the probe to " + juce::String(output.target) + ", its return from " +
-                             juce::String(input.target) + " (JACK)",
-                         request.connectInput ? "JACK port " + juce::String(input.target)
-                                              : "input " + juce::String(inputChannel + 1) + " (" +
-                                                    juce::String(input.target) + ") of JACK device " +
-                                                    quoted(input.device));
+    auto take = takeFrom(
+        session, sampleRate,
+        "the probe to " + juce::String(output.target) + ", its return from " + juce::String(input.target) + " (JACK)",
+        request.connectInput ? "JACK port " + juce::String(input.target)
+                             : "input " + juce::String(inputChannel + 1) + " (" + juce::String(input.target) +
+                                   ") of JACK device " + quoted(input.device));
     take.played.assign(played.begin(), played.end());
     session.close();
     return take;
@@ -469,8 +479,7 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
     if (outputNames.isEmpty() && inputNames.isEmpty())
         fail(juce::String("no ALSA device found: this machine has no sound card that ALSA can open") +
              (chosenForNoJack ? ", and no JACK server is running" : ""));
-    const auto name =
-        request.device.value_or(outputNames[std::max(0, session.type->getDefaultDeviceIndex(false))]);
+    const auto name = request.device.value_or(outputNames[std::max(0, session.type->getDefaultDeviceIndex(false))]);
     if (!outputNames.contains(name) || !inputNames.contains(name))
         fail("no ALSA device " + quoted(name) + " with both outputs and inputs (outputs: " + listOf(outputNames) +
              "; inputs: " + listOf(inputNames) + ")");
@@ -524,8 +533,7 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
     juce::BigInteger outputBits;
     inputBits.setBit(inputChannel);
     outputBits.setBit(outputChannel);
-    const auto error =
-        session.device->open(inputBits, outputBits, sampleRate, session.device->getDefaultBufferSize());
+    const auto error = session.device->open(inputBits, outputBits, sampleRate, session.device->getDefaultBufferSize());
     if (error.isNotEmpty())
         fail("cannot open " + deviceText + ": " + error);
     if (session.device->getCurrentSampleRate() != sampleRate)
@@ -536,7 +544,8 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
         << session.device->getCurrentBufferSizeSamples() << " samples per block; the probe on output "
         << outputChannel + 1 << ", the return from input " << inputChannel + 1 << std::endl;
     startStream(session, deviceText);
-    runTake(session, sampleRate, [] {}, log);
+    runTake(
+        session, sampleRate, [] {}, log);
     auto take = takeFrom(session, sampleRate,
                          "the probe on output " + juce::String(outputChannel + 1) + ", its return from input " +
                              juce::String(inputChannel + 1) + " of " + deviceText,

@@ -62,7 +62,7 @@ ReturnLevel measureReturnLevel(const std::vector<double>& recorded, double sampl
     for (size_t start = 0; start + window <= recorded.size(); start += hop)
         level.toneRms = std::max(level.toneRms, rmsAboutMean(recorded.data() + start, window));
 
-    level.signalToNoiseDb = level.noiseRms > 0.0 ? 20.0 * std::log10(level.toneRms / level.noiseRms)
+    level.signalToNoiseDb = level.noiseRms > 0.0  ? 20.0 * std::log10(level.toneRms / level.noiseRms)
                             : level.toneRms > 0.0 ? std::numeric_limits<double>::infinity()
                                                   : 0.0;
     return level;
@@ -81,7 +81,7 @@ void checkReturnLevel(const ReturnLevel& level, double sampleRate, const juce::S
              " dBFS): lower the device's output or the interface's input gain");
     if (level.flatRun >= flatRunLimit(sampleRate))
         fail("the return clips on " + input + " (" + juce::String(static_cast<juce::int64>(level.flatRun)) +
-              " identical samples in a row at " + juce::String(20.0 * std::log10(level.flatRunValue), 2) +
+             " identical samples in a row at " + juce::String(20.0 * std::log10(level.flatRunValue), 2) +
              " dBFS): lower the device's output or the interface's input gain");
     if (level.signalToNoiseDb < ReturnLimits::quietDb)
         fail("the return on " + input + " is too quiet for its noise: the tone stands " +

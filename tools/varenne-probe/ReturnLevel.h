@@ -14,21 +14,21 @@ namespace varenne_cli
 // first 0.2 s are always the device's answer to the probe's lead-in silence.
 struct ReturnLevel
 {
-    double peak = 0.0;           // largest magnitude
-    size_t flatRun = 0;          // longest run of identical samples at or above flatRunLevel
-    double flatRunValue = 0.0;   // the magnitude of that run
-    double noiseRms = 0.0;       // over the lead-in, about its mean
-    double toneRms = 0.0;        // of the loudest 0.1 s window, about its mean
+    double peak = 0.0;            // largest magnitude
+    size_t flatRun = 0;           // longest run of identical samples at or above flatRunLevel
+    double flatRunValue = 0.0;    // the magnitude of that run
+    double noiseRms = 0.0;        // over the lead-in, about its mean
+    double toneRms = 0.0;         // of the loudest 0.1 s window, about its mean
     double signalToNoiseDb = 0.0; // toneRms against noiseRms; +inf over digital silence
 };
 
 struct ReturnLimits
 {
     static constexpr double clipPeak = 0.98855309465693886; // -0.1 dBFS
-    static constexpr double flatRunLevel = 0.9;              // above the probe's own peak of -1 dBFS
-    static constexpr double silentPeak = 1e-5;               // -100 dBFS: nothing came back
-    static constexpr double noReturnDb = 6.0;                // the tone is not above the noise
-    static constexpr double quietDb = 45.0;                  // below this the noise shows in the verdict
+    static constexpr double flatRunLevel = 0.9;             // above the probe's own peak of -1 dBFS
+    static constexpr double silentPeak = 1e-5;              // -100 dBFS: nothing came back
+    static constexpr double noReturnDb = 6.0;               // the tone is not above the noise
+    static constexpr double quietDb = 45.0;                 // below this the noise shows in the verdict
     static constexpr double leadInSeconds = 0.2;
     static constexpr double windowSeconds = 0.1;
 };
