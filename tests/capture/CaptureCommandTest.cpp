@@ -14,11 +14,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <set>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef VARENNE_TEST_JACK_DEVICE
@@ -73,19 +78,81 @@ const char* const alsaNullDevice = R"(pcm.varenne_null {
 }
 )";
 
+// Whether this process may give a thread real-time priority (root or CAP_SYS_NICE may).
+bool realTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe(
+        [&allowed]
+        {
+            sched_param parameter {};
+            parameter.sched_priority = 10;
+            allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
+        });
+    probe.join();
+    return allowed;
+}
+
 // A JACK server of this test's own, with the dummy back-end: 2 capture ports that stay silent
-// and 2 playback ports. Every JACK client the test starts talks to it. Without real-time
-// scheduling on a busy machine the dummy driver reports xruns every second or so with short
-// blocks in its default asynchronous mode; run synchronously with 2048-sample blocks they are
-// down to one in minutes, and the few takes they still spoil are taken again (takeUnspoilt).
+// and 2 playback ports. Every JACK client the test starts talks to it.
+// The dummy driver counts a cycle that ends late as an xrun, and the tool rightly refuses a
+// take with one. Measured on a 2-core machine with four busy processes beside it, over 30 s:
+// without real-time scheduling, asynchronous with 256-sample blocks, xruns come every second;
+// synchronous with 2048-sample blocks, 15; with real-time scheduling as well, 1. So the server
+// runs synchronously with 2048-sample blocks, with real-time scheduling where the machine
+// allows it (its clients' audio threads then get it too), and the few takes an xrun still
+// spoils are taken again (takeUnspoilt).
+// The name of a JACK server for this test alone, held until the object goes. libjack keeps a
+// registry of at most 8 servers and frees the entry of one that died without signing off
+// (killed with its clients, say) only when a server of the same name starts: so the tests
+// take their names from a few fixed ones, each held with a lock while its server runs.
+class ServerName
+{
+public:
+    ServerName()
+    {
+        const bool found = ChildProcess::waitUntil(
+            [this]
+            {
+                for (int slot = 0; slot < 4 && lock < 0; ++slot)
+                {
+                    const auto path = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                          .getChildFile("varenne-test-jack-" + juce::String(slot) + ".lock");
+                    lock = ::open(path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
+                        name = "varenne-test-" + std::to_string(slot);
+                    else if (lock >= 0)
+                    {
+                        ::close(lock);
+                        lock = -1;
+                    }
+                }
+                return lock >= 0;
+            },
+            120000);
+        EXPECT_TRUE(found) << "no JACK server name was free for two minutes";
+    }
+    ~ServerName()
+    {
+        if (lock >= 0)
+            ::close(lock);
+    }
+    ServerName(const ServerName&) = delete;
+    ServerName& operator=(const ServerName&) = delete;
+
+    std::string name = "varenne-test-none";
+
+private:
+    int lock = -1;
+};
+
 class JackServer
 {
 public:
     JackServer()
-        : name("varenne-test-" + std::to_string(getpid()) + "-" + std::to_string(++count)),
-          server({ "jackd", "--no-realtime", "--sync", "-n", name, "-d", "dummy", "-r", "48000", "-p",
-                   std::to_string(period) },
-                 folder.file("jackd.out"), folder.file("jackd.err"))
+        : name(serverName.name), server({ "jackd", realTimeAllowed() ? "--realtime" : "--no-realtime", "--sync", "-n",
+                                          name, "-d", "dummy", "-r", "48000", "-p", std::to_string(period) },
+                                        folder.file("jackd.out"), folder.file("jackd.err"))
     {
         EXPECT_TRUE(server.started()) << "jackd did not start";
         const bool answers = ChildProcess::waitUntil(
@@ -93,7 +160,12 @@ public:
         EXPECT_TRUE(answers) << "jackd does not answer: " << folder.file("jackd.err").loadFileAsString();
     }
 
-    ~JackServer() { stop(); }
+    ~JackServer()
+    {
+        stop();
+        if (testing::Test::HasFailure())
+            std::cerr << "jackd said: " << folder.file("jackd.err").loadFileAsString() << std::endl;
+    }
 
     void stop()
     {
@@ -123,7 +195,7 @@ private:
         ~Environment() { unsetenv("JACK_DEFAULT_SERVER"); }
     };
 
-    static inline std::atomic<int> count { 0 };
+    ServerName serverName;
     std::string name;
     TempFolder folder;
     Environment environment { name };
@@ -336,23 +408,34 @@ TEST_P(RefusedTake, SaysWhyWritesNothingAndLeavesTheGraphAsItWas)
 {
     const auto& c = GetParam();
     JackServer server;
-    TestDevice device(c.device);
     TempFolder folder;
-    const auto before = server.connections();
-
     juce::StringArray args(c.route);
     args.addArray({ "-o", "@curve.tfunc", "--report", "@report.json", "--keep-recording", "@return.wav" });
     const bool dropoutExpected = std::string(c.message).find("dropout") != std::string::npos;
-    const auto run = dropoutExpected ? runTool(folder, args) : takeUnspoilt(folder, args);
+
+    // A take the machine spoilt with an xrun is taken again, with a device as new as the first.
+    Finished run;
+    std::string before;
+    std::string after;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        const TestDevice device(c.device);
+        before = server.connections();
+        run = runTool(folder, args);
+        after = server.connections();
+        if (dropoutExpected || !spoiltByTheMachine(run))
+            break;
+        std::cerr << "note: the take was spoilt by an xrun of the test machine; attempt " << attempt + 1 << std::endl;
+    }
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(lastLine(run.err).find(std::string("varenne-probe capture: ") + c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("varenne-probe capture: "), run.err.rfind("varenne-probe capture: ")) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(filesIn(folder), 0);
     if (c.deviceStays)
-        EXPECT_EQ(server.connections(), before);
+        EXPECT_EQ(after, before);
     else
-        EXPECT_EQ(server.connections(), "system:capture_1\nsystem:capture_2\nsystem:playback_1\nsystem:playback_2\n");
+        EXPECT_EQ(after, "system:capture_1\nsystem:capture_2\nsystem:playback_1\nsystem:playback_2\n");
 }
 
 const RefusedCase refusedCases[] = {
@@ -397,9 +480,10 @@ struct InterruptedTake
 };
 
 // `interrupt` acts once the take has recorded a second; a take the machine spoilt with an xrun
-// before that is taken again (up to three times in all).
+// before that, or at all when the interruption can be repeated, is taken again (up to three
+// times in all).
 InterruptedTake interruptTake(const TempFolder& folder, const juce::StringArray& args,
-                              const std::function<void(ChildProcess&)>& interrupt)
+                              const std::function<void(ChildProcess&)>& interrupt, bool repeatable = true)
 {
     InterruptedTake result;
     for (int attempt = 1; attempt <= 3; ++attempt)
@@ -415,7 +499,8 @@ InterruptedTake interruptTake(const TempFolder& folder, const juce::StringArray&
         result.exitCode = capture.wait(20000);
         result.out = out.getFile().loadFileAsString().toStdString();
         result.err = err.getFile().loadFileAsString().toStdString();
-        if (!(ended && result.exitCode == 1 && lastLine(result.err).find("dropout") != std::string::npos))
+        if (!((ended || repeatable) && result.exitCode == 1 &&
+              lastLine(result.err).find("dropout") != std::string::npos))
             break;
         std::cerr << "note: the take was spoilt by an xrun of the test machine; attempt " << attempt + 1 << std::endl;
     }
@@ -504,8 +589,8 @@ TEST(CaptureServerStops, RefusesTheTakeAndWritesNothing)
     JackServer server;
     TestDevice device({ "--delay", "300" });
     TempFolder folder;
-    const auto take =
-        interruptTake(folder, captureArgs({ "-o", "@curve.tfunc" }), [&server](ChildProcess&) { server.stop(); });
+    const auto take = interruptTake(
+        folder, captureArgs({ "-o", "@curve.tfunc" }), [&server](ChildProcess&) { server.stop(); }, false);
     ASSERT_TRUE(take.exitCode.has_value());
     EXPECT_EQ(*take.exitCode, 1);
     EXPECT_NE(lastLine(take.err).find("varenne-probe capture: the JACK server stopped during the take"),

@@ -169,8 +169,11 @@ void startStream(DeviceSession& session, const juce::String& deviceText)
 }
 
 // The take itself: arms the recorder and watches the stream until the recording is full.
-// `check` adds the back-end's own checks; it is called often, on the message thread.
-void runTake(DeviceSession& session, double sampleRate, const std::function<void()>& check, std::ostream& log)
+// `check` adds the back-end's own checks; it is called often, on the message thread, and told
+// when a dropout or a faltering stream is about to be reported, which its findings (a server
+// that went, a connection made or broken) explain better.
+void runTake(DeviceSession& session, double sampleRate, const std::function<void(bool troubled)>& check,
+             std::ostream& log)
 {
     auto& device = *session.device;
     auto& recorder = *session.recorder;
@@ -178,11 +181,14 @@ void runTake(DeviceSession& session, double sampleRate, const std::function<void
     const double blockMs = 1000.0 * device.getCurrentBufferSizeSamples() / sampleRate;
     const double stallMs = std::max(1000.0, 8.0 * blockMs);
     const double seconds = static_cast<double>(recorder.length()) / sampleRate;
-    const auto checkXRuns = [&device, xrunsBefore]
+    const auto checkXRuns = [&device, &check, xrunsBefore]
     {
-        if (const int xruns = device.getXRunCount() - xrunsBefore; xruns > 0)
-            fail("the take is refused: " + juce::String(xruns) + (xruns == 1 ? " dropout" : " dropouts") +
-                 " (xrun) during it; close other programs or use a larger buffer, then try again");
+        if (device.getXRunCount() == xrunsBefore)
+            return;
+        check(true);
+        const int xruns = device.getXRunCount() - xrunsBefore;
+        fail("the take is refused: " + juce::String(xruns) + (xruns == 1 ? " dropout" : " dropouts") +
+             " (xrun) during it; close other programs or use a larger buffer, then try again");
     };
 
     log << "playing the probe and recording the return: " << juce::String(seconds, 1) << " s" << std::endl;
@@ -193,10 +199,13 @@ void runTake(DeviceSession& session, double sampleRate, const std::function<void
         [&]
         {
             InterruptGuard::check();
+            check(false);
             checkXRuns();
-            check();
             if (recorder.lostChannel() || recorder.stoppedEarly() || recorder.reportedError())
+            {
+                check(true);
                 fail("the audio stream stopped during the take");
+            }
             const double now = juce::Time::getMillisecondCounterHiRes();
             if (const size_t position = recorder.framesRecorded(); position != lastPosition)
             {
@@ -425,19 +434,16 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
     const uint32_t framesAtStart = graph->lastFrameTime();
     const uint64_t seenAtStart = session.recorder->framesSeen();
     double lastRouteCheck = 0.0;
-    const auto& recorder = *session.recorder;
-    const auto checkJack = [&]
+    const auto checkJack = [&](bool troubled)
     {
-        // When the stream falters, a server that went or a lost connection is the better
-        // explanation; libjack tells this client of a lost server a moment after JUCE's.
-        const bool faltered = recorder.lostChannel() || recorder.stoppedEarly() || recorder.reportedError();
-        for (int wait = 0; faltered && wait < 25 && !graph->serverStopped(); ++wait)
+        // libjack may tell this client of a lost server a moment after JUCE's.
+        for (int wait = 0; troubled && wait < 25 && !graph->serverStopped(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (graph->serverStopped())
             fail("the JACK server stopped during the take");
-        // Looked at every 50 ms, and at once when the stream falters.
+        // The route is looked at every 50 ms, and at once in trouble.
         const double now = juce::Time::getMillisecondCounterHiRes();
-        if (now - lastRouteCheck < 50.0 && !faltered)
+        if (now - lastRouteCheck < 50.0 && !troubled)
             return;
         lastRouteCheck = now;
         if (const auto change = routeChange(*graph, ownClient, route); change.isNotEmpty())
@@ -545,7 +551,7 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
         << outputChannel + 1 << ", the return from input " << inputChannel + 1 << std::endl;
     startStream(session, deviceText);
     runTake(
-        session, sampleRate, [] {}, log);
+        session, sampleRate, [](bool) {}, log);
     auto take = takeFrom(session, sampleRate,
                          "the probe on output " + juce::String(outputChannel + 1) + ", its return from input " +
                              juce::String(inputChannel + 1) + " of " + deviceText,
