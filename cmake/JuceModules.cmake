@@ -70,8 +70,13 @@ target_compile_definitions(varenne_juce_modules
 # JUCE's JACK client takes the tool's name.
 get_target_property(varenne_juce_module_sources juce_audio_devices INTERFACE_SOURCES)
 list(FILTER varenne_juce_module_sources INCLUDE REGEX "/juce_audio_devices\\.cpp$")
-set_property(SOURCE ${varenne_juce_module_sources} APPEND PROPERTY COMPILE_DEFINITIONS
-    JUCE_JACK=1 JUCE_ALSA=1 JUCE_JACK_CLIENT_NAME="varenne-probe")
+if(varenne_juce_module_sources)
+    set_property(SOURCE ${varenne_juce_module_sources} APPEND PROPERTY COMPILE_DEFINITIONS
+        JUCE_JACK=1 JUCE_ALSA=1 JUCE_JACK_CLIENT_NAME="varenne-probe")
+else()
+    # A JUCE that lists the module's sources otherwise: every JUCE translation unit gets them.
+    target_compile_options(varenne_juce_modules PRIVATE -DJUCE_JACK=1 -DJUCE_ALSA=1)
+endif()
 
 # Kept out of COMPILE_DEFINITIONS so that the line above does not export it twice.
 target_compile_options(varenne_juce_modules PRIVATE -DJUCE_STANDALONE_APPLICATION=0)

@@ -308,16 +308,16 @@ void pickJackChannel(JackEnd& end, const juce::StringArray& channels, const std:
     end.target = *end.port;
 }
 
-// The ports of the tool's own JACK client, which JUCE opened: those that appeared since
-// `before` on a client named after the tool.
+// The tool's own JACK client, which JUCE opened: the client whose ports appeared since
+// `before` with JUCE's names (in_1 .., out_1 ..).
 std::string findOwnClient(const JackGraph& graph, const std::vector<std::string>& before)
 {
     const std::set<std::string> old(before.begin(), before.end());
     for (const auto& name : graph.portNames())
     {
-        const auto client = clientOfPort(name);
-        if (old.count(name) == 0 && juce::String(client).startsWith("varenne-probe"))
-            return client;
+        const auto port = juce::String(shortPortName(name));
+        if (old.count(name) == 0 && (port.startsWith("in_") || port.startsWith("out_")))
+            return clientOfPort(name);
     }
     fail("JUCE's JACK client did not register its ports");
 }
