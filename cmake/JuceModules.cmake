@@ -6,6 +6,7 @@ add_library(varenne_juce_modules STATIC)
 
 target_link_libraries(varenne_juce_modules
     PRIVATE
+        juce::juce_audio_devices
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_core
@@ -63,6 +64,19 @@ target_compile_definitions(varenne_juce_modules
         $<TARGET_PROPERTY:varenne_juce_modules,COMPILE_DEFINITIONS>
         # The plug-in's own targets get this flag from JUCE's plug-in definitions.
         $<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:NAME>,VarenneProbe;VarenneProbe_VST3>>:JUCE_STANDALONE_APPLICATION=0>)
+
+# The command-line tool plays and records through JACK and ALSA. Their back-ends are switched on
+# only where the audio device module is compiled, so no other translation unit's flags change;
+# JUCE's JACK client takes the tool's name.
+get_target_property(varenne_juce_module_sources juce_audio_devices INTERFACE_SOURCES)
+list(FILTER varenne_juce_module_sources INCLUDE REGEX "/juce_audio_devices\\.cpp$")
+if(varenne_juce_module_sources)
+    set_property(SOURCE ${varenne_juce_module_sources} APPEND PROPERTY COMPILE_DEFINITIONS
+        JUCE_JACK=1 JUCE_ALSA=1 JUCE_JACK_CLIENT_NAME="varenne-probe")
+else()
+    # A JUCE that lists the module's sources otherwise: every JUCE translation unit gets them.
+    target_compile_options(varenne_juce_modules PRIVATE -DJUCE_JACK=1 -DJUCE_ALSA=1)
+endif()
 
 # Kept out of COMPILE_DEFINITIONS so that the line above does not export it twice.
 target_compile_options(varenne_juce_modules PRIVATE -DJUCE_STANDALONE_APPLICATION=0)

@@ -24,6 +24,7 @@ varenne_packages=(
     xvfb xauth
     dpkg-dev lintian
     openbox xdotool imagemagick
+    libasound2-dev libjack-jackd2-dev jackd2
 )
 
 varenne_install_packages() {

@@ -70,9 +70,11 @@ test_deb_depends_on_the_linked_libraries() {
     local depends
     depends="$(dpkg-deb -f "$deb" Depends)"
     # The libraries both binaries link (computed by dpkg-shlibdeps, so each comes with a version).
-    for package in libc6 libstdc++6 libfreetype6 libpng16-16 libflac12; do
+    for package in libc6 libstdc++6 libfreetype6 libpng16-16 libflac12 libasound2; do
         [[ ", $depends" == *", $package (>= "* ]] || fail "Depends lacks $package: $depends"
     done
+    # capture's own JACK client links libjack, which either JACK server's library provides.
+    [[ ", $depends" == *", libjack-jackd2-0 (>= "*" | libjack-0.125"* ]] || fail "Depends lacks libjack: $depends"
 }
 
 test_lintian_finds_no_errors() {
@@ -104,6 +106,10 @@ test_deb_runs_from_a_scratch_root() {
     awk -v e="$error_db" 'BEGIN { exit !(e < -30) }' || fail "reproduction error $error_db dB"
     env -u LD_LIBRARY_PATH HOME="$work/home" "$tool" info "$work/demo.tfunc" | grep -q '^format version  3$' ||
         fail "info cannot read the measured curve"
+    # The audio back-ends load: with no JACK server by that name the list says so.
+    env -u LD_LIBRARY_PATH HOME="$work/home" JACK_DEFAULT_SERVER=varenne-package-test JACK_NO_START_SERVER=1 \
+        "$tool" devices --api jack | grep -q '^  no server running (server "varenne-package-test")' ||
+        fail "devices does not say that no JACK server runs"
 
     local loaded
     loaded="$("$build/tools/plugin-smoke-check" "$root/usr/lib/vst3/Varenne Probe.vst3")"

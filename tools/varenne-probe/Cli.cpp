@@ -2,6 +2,7 @@
 #include "Cli.h"
 
 #include "Apply.h"
+#include "CaptureCommand.h"
 #include "CliError.h"
 #include "CommandLineText.h"
 #include "DemoRecording.h"
@@ -26,8 +27,9 @@ const char* const toolHelp = R"(usage: varenne-probe COMMAND [options]
        varenne-probe --help | --version
 
 Measures the static transfer curve y = f(x) of an audio device from a recording of its input
-X and its output Y, with the same engine as the Varenne Probe plug-in, and works with the
-resulting transfer-function files (.tfunc).
+X and its output Y, or by playing a probe through the device and recording its return, with
+the same engine as the Varenne Probe plug-in, and works with the resulting transfer-function
+files (.tfunc).
 
 commands:
   measure IN [--output-wav OUT] -o CURVE.tfunc   estimate the curve from a recording
@@ -36,6 +38,8 @@ commands:
   apply CURVE.tfunc IN -o OUT.wav                play a signal through a curve
   demo-recording OUT.wav                         write an example recording
   signal -o PROBE.wav [--rate HZ]                write the probe signal for measuring hardware
+  capture --output N --input N -o CURVE.tfunc    play the probe through hardware and measure it
+  devices                                        list the audio devices capture can use
 
 options:
   -h, --help       show this help
@@ -60,6 +64,10 @@ Command findCommand(const juce::String& name)
         return runDemoRecordingCommand;
     if (name == "signal")
         return runSignalCommand;
+    if (name == "capture")
+        return runCaptureCommand;
+    if (name == "devices")
+        return runDevicesCommand;
     return nullptr;
 }
 } // namespace

@@ -487,8 +487,13 @@ MeasureOptions measureOptionsFrom(const Arguments& arguments)
 Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
                          std::ostream& log)
 {
+    return measureTake(audio_files::readRecording(input, output, options.take, log), options, log);
+}
+
+Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
+{
     Measurement m;
-    m.recording = audio_files::readRecording(input, output, options.take, log);
+    m.recording = std::move(recording);
     // A probe recording is aligned by its markers, a take by the delay found over it (unless
     // latencies are given), before it is streamed.
     m.prepared = prepareMeasurement(m.recording, options.settings, options.latencyGiven, log);
@@ -533,8 +538,6 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
 
     auto options = measureOptionsFrom(arguments);
     auto& settings = options.settings;
-    const auto& take = options.take;
-    const bool automaticMethod = options.automaticMethod;
     settings.artist = arguments.value("--artist");
     if (settings.artist)
         requirePrintable(*settings.artist, "--artist");
@@ -567,9 +570,23 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         files.check(*reportFile);
     }
 
-    auto measurement = measureFiles(input, outputWav ? &*outputWav : nullptr, options, err);
+    MeasureTargets targets { curveFile, plotFile, reportFile };
+    measureAndReport(measureFiles(input, outputWav ? &*outputWav : nullptr, options, err), options, targets, files,
+                     out, err);
+    return 0;
+}
+
+void measureAndReport(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                      audio_files::OutputFiles& files, std::ostream& out, std::ostream& err)
+{
+    const auto& curveFile = targets.curve;
+    const auto& plotFile = targets.plot;
+    const auto& reportFile = targets.report;
+    const auto& settings = options.settings;
+    const auto& take = options.take;
+    const bool automaticMethod = options.automaticMethod;
     const auto& recording = measurement.recording;
-    auto& prepared = measurement.prepared;
+    const auto& prepared = measurement.prepared;
     const auto& result = measurement.result;
     const auto& alignment = prepared.alignment;
     const auto verdict = analysis::assessDevice(measurement.findings);
@@ -693,6 +710,5 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     if (reportFile)
         out << "wrote         " << reportFile->getFullPathName() << "\n";
     out.flush();
-    return 0;
 }
 } // namespace varenne_cli

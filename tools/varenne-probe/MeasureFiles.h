@@ -5,7 +5,9 @@
 #include "Measure.h"
 #include "ProbeMeasurement.h"
 #include "analysis/DeviceVerdict.h"
+#include "audio_files/OutputFiles.h"
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -33,5 +35,22 @@ struct Measurement
 };
 Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
                          std::ostream& log);
+// The same for a recording already in memory (a capture's).
+Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log);
+
+// Where a measurement's results go: the curve and, when asked for, the plot and the report.
+struct MeasureTargets
+{
+    juce::File curve;
+    std::optional<juce::File> plot;
+    std::optional<juce::File> report;
+};
+
+// What `measure` does with a measurement, for every command that measures: the device is
+// judged, the curve, plot and report are added to `files` (already checked by the caller,
+// which may have added outputs of its own) and all are committed; then the results are
+// printed to `out`, warnings and hints to `err`.
+void measureAndReport(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                      audio_files::OutputFiles& files, std::ostream& out, std::ostream& err);
 
 } // namespace varenne_cli

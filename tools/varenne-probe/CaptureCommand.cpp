@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CaptureCommand.h"
+
+#include "Arguments.h"
+#include "CliError.h"
+#include "HardwareCapture.h"
+#include "JackGraph.h"
+#include "MeasureFiles.h"
+#include "ReturnLevel.h"
+#include "analysis/Probe.h"
+#include "audio_files/FloatWav.h"
+#include "audio_files/OutputFiles.h"
+#include "audio_files/RecordingReader.h"
+
+#include <cmath>
+
+namespace varenne_cli
+{
+const char* const captureHelp =
+    R"(usage: varenne-probe capture [--api jack|alsa] [--device NAME] --output N --input N [--rate HZ]
+                             -o CURVE.tfunc [--report R.json] [--plot P.png]
+                             [--keep-recording RETURN.wav]
+
+Measures a hardware device with one command: plays the probe signal of 'varenne-probe signal'
+on an output of the audio interface, records the device's return on an input in the same
+full-duplex stream, sample for sample, and measures it exactly as
+
+  varenne-probe measure PROBE.wav --output-wav RETURN.wav -o CURVE.tfunc
+
+does: the same engine, verdict, report and printed results. The take lasts the probe's 7.2 s
+and 1 s more; a line on stderr each second tells how far it is.
+
+  --api jack|alsa         the audio back-end (default: JACK when a JACK server runs, else ALSA)
+  --device NAME           a device as 'varenne-probe devices' lists it (default: JACK's
+                          "system", the physical ports; ALSA's default device)
+  --output N              the device's output channel that plays the probe, from 1
+  --input N               the device's input channel that records the return, from 1
+  --rate HZ               the sample rate, which the device must run at (default: the JACK
+                          server's rate; on ALSA 48000 where the device offers it)
+  -o CURVE.tfunc          the preset file to write
+  --report R.json         also write what was measured and the verdict as a JSON object
+  --plot P.png            also draw the curve over the measured X/Y pairs
+  --keep-recording RETURN.wav
+                          also keep the return as a mono 32-bit float WAV; measuring it with
+                          the probe of 'varenne-probe signal --rate HZ' repeats the measurement
+  --connect-output PORT   JACK: send the probe to this port instead of output N
+  --connect-input PORT    JACK: record this port instead of input N
+
+On JACK the tool's ports are connected to the device's ports (or to the ports given) and to
+nothing else while it runs; everything it connected is gone when it ends.
+
+The take is refused, with one line saying what to change and no file written, when the
+return clips (a peak at -0.1 dBFS or above, or identical samples in a row near full scale),
+when its tone stands less than 45 dB above the noise of the probe's lead-in silence, when
+nothing comes back, when a dropout (xrun) or a gap in the stream happens, when the stream
+stops or a JACK connection is broken during the take, and when the device does not run at
+the rate asked for. Ctrl-C (SIGINT) or SIGTERM stops the device, writes nothing and exits
+with 130 or 143.
+)";
+
+const char* const devicesHelp = R"(usage: varenne-probe devices [--api jack|alsa]
+
+Lists the audio devices that 'varenne-probe capture' plays and records through, as JUCE's
+JACK and ALSA back-ends see them, with their outputs and inputs numbered as --output and
+--input count them. On JACK (which PipeWire desktops serve too) a device is a client of the
+server: "system" holds the interface's physical ports. Says so when no JACK server runs or
+ALSA finds no sound card.
+
+  --api jack|alsa   list this back-end only
+)";
+
+namespace
+{
+std::optional<AudioApi> apiOption(const Arguments& arguments)
+{
+    if (const auto choice = arguments.choice("--api", { "jack", "alsa" }))
+        return *choice == 0 ? AudioApi::jack : AudioApi::alsa;
+    return std::nullopt;
+}
+
+juce::String numbered(const juce::StringArray& names, const std::function<juce::String(const juce::String&)>& note)
+{
+    if (names.isEmpty())
+        return "none";
+    // Channels with no names of their own (ALSA's "channel 1" ..) as a range.
+    bool plain = true;
+    for (int i = 0; i < names.size(); ++i)
+        plain = plain && names[i] == "channel " + juce::String(i + 1) && note(names[i]).isEmpty();
+    if (plain)
+        return names.size() == 1 ? juce::String("1") : "1 .. " + juce::String(names.size());
+    juce::StringArray items;
+    for (int i = 0; i < names.size(); ++i)
+        items.add(juce::String(i + 1) + " " + names[i] + note(names[i]));
+    return items.joinIntoString(", ");
+}
+
+void listJack(std::ostream& out)
+{
+    const auto graph = JackGraph::open();
+    if (graph == nullptr)
+    {
+        out << "JACK\n  no server running (server \"" << jackServerName()
+            << "\"): start JACK, or a PipeWire session with its JACK support, to list its devices\n";
+        return;
+    }
+    out << "JACK (server \"" << jackServerName() << "\", " << graph->sampleRate() << " Hz, " << graph->bufferSize()
+        << " samples per block)\n";
+    const auto type = createAudioDeviceType(AudioApi::jack);
+    type->scanForDevices();
+    const auto outputs = type->getDeviceNames(false);
+    const auto inputs = type->getDeviceNames(true);
+    juce::StringArray names(outputs);
+    names.addArray(inputs);
+    names.removeDuplicates(false);
+    if (names.isEmpty())
+        out << "  no devices: the server has no ports\n";
+    for (const auto& name : names)
+    {
+        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
+            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
+        if (device == nullptr)
+            continue;
+        const auto kind = [&graph, &name](const juce::String& channel)
+        {
+            const auto port = graph->port((name + ":" + channel).toStdString());
+            return port && !port->isAudio ? juce::String(" (not audio)") : juce::String();
+        };
+        out << "  " << name << "\n";
+        out << "    outputs: " << numbered(device->getOutputChannelNames(), kind) << "\n";
+        out << "    inputs:  " << numbered(device->getInputChannelNames(), kind) << "\n";
+    }
+}
+
+void listAlsa(std::ostream& out)
+{
+    out << "ALSA\n";
+    const auto type = createAudioDeviceType(AudioApi::alsa);
+    type->scanForDevices();
+    const auto outputs = type->getDeviceNames(false);
+    const auto inputs = type->getDeviceNames(true);
+    juce::StringArray names(outputs);
+    names.addArray(inputs);
+    names.removeDuplicates(false);
+    if (names.isEmpty())
+        out << "  no devices: this machine has no sound card that ALSA can open\n";
+    for (const auto& name : names)
+    {
+        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
+            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
+        if (device == nullptr)
+            continue;
+        juce::StringArray rates;
+        for (const auto rate : device->getAvailableSampleRates())
+            rates.add(juce::String(rate, 0));
+        const auto plain = [](const juce::String&) { return juce::String(); };
+        out << "  " << name << "\n";
+        out << "    outputs: " << numbered(device->getOutputChannelNames(), plain) << "\n";
+        out << "    inputs:  " << numbered(device->getInputChannelNames(), plain) << "\n";
+        out << "    rates:   " << (rates.isEmpty() ? juce::String("none") : rates.joinIntoString(", ")) << " Hz\n";
+    }
+}
+
+// One direction of the route: a channel or, on JACK, a port.
+void requireOneOf(const Arguments& arguments, const char* channelOption, const char* portOption)
+{
+    if (arguments.has(channelOption) && arguments.has(portOption))
+        failUsage(juce::String("give ") + channelOption + " N or " + portOption + " PORT, not both");
+    if (!arguments.has(channelOption) && !arguments.has(portOption))
+        failUsage(juce::String("capture needs ") + channelOption + " N (or, on JACK, " + portOption + " PORT)");
+}
+} // namespace
+
+int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
+{
+    const Arguments arguments(args, { { "--help", false },
+                                      { "-h", false },
+                                      { "--api" },
+                                      { "--device" },
+                                      { "--output" },
+                                      { "--input" },
+                                      { "--rate" },
+                                      { "-o" },
+                                      { "--report" },
+                                      { "--plot" },
+                                      { "--keep-recording" },
+                                      { "--connect-output" },
+                                      { "--connect-input" } });
+    if (arguments.has("--help") || arguments.has("-h"))
+    {
+        out << captureHelp;
+        return 0;
+    }
+    if (!arguments.positionals().isEmpty())
+        failUsage("capture takes no positional arguments (see varenne-probe capture --help)");
+    if (!arguments.has("-o"))
+        failUsage("capture needs -o CURVE.tfunc");
+    requireOneOf(arguments, "--output", "--connect-output");
+    requireOneOf(arguments, "--input", "--connect-input");
+
+    CaptureRequest request;
+    request.api = apiOption(arguments);
+    request.device = arguments.value("--device");
+    request.output = arguments.integer("--output", 1, 1024);
+    request.input = arguments.integer("--input", 1, 1024);
+    request.rate = arguments.number("--rate", 8000.0, 384000.0);
+    request.connectOutput = arguments.value("--connect-output");
+    request.connectInput = arguments.value("--connect-input");
+    if (request.api == AudioApi::alsa && (request.connectOutput || request.connectInput))
+        failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --output N and --input N");
+    if (request.device && request.connectOutput && request.connectInput)
+        failUsage("--device has nothing to choose when --connect-output and --connect-input name both ports");
+
+    // Every target is checked before the take, and nothing is written unless all succeeds.
+    audio_files::OutputFiles files;
+    MeasureTargets targets;
+    targets.curve = fileFromArgument(*arguments.value("-o"));
+    files.check(targets.curve);
+    if (const auto path = arguments.value("--plot"))
+    {
+        targets.plot = fileFromArgument(*path);
+        files.check(*targets.plot);
+    }
+    if (const auto path = arguments.value("--report"))
+    {
+        targets.report = fileFromArgument(*path);
+        files.check(*targets.report);
+    }
+    std::optional<juce::File> keptRecording;
+    if (const auto path = arguments.value("--keep-recording"))
+    {
+        keptRecording = fileFromArgument(*path);
+        files.check(*keptRecording);
+    }
+
+    auto take = captureProbeReturn(request, err);
+    checkReturnLevel(measureReturnLevel(take.recorded, take.sampleRate), take.sampleRate, take.input);
+
+    // X is the probe as it was played, Y the return: what `measure` reads from the probe's
+    // file and the kept recording.
+    if (keptRecording)
+        files.add(*keptRecording, audio_files::encodeFloatWav({ take.recorded }, take.sampleRate));
+    audio_files::Recording recording;
+    recording.probe = analysis::Probe(take.sampleRate);
+    recording.sampleRate = take.sampleRate;
+    recording.totalFrames = static_cast<juce::int64>(std::max(take.played.size(), take.recorded.size()));
+    recording.source = take.route;
+    recording.x = std::move(take.played);
+    recording.y = std::move(take.recorded);
+
+    MeasureOptions options;
+    options.settings.renderPlot = targets.plot.has_value();
+    measureAndReport(measureTake(std::move(recording), options, err), options, targets, files, out, err);
+    if (keptRecording)
+        out << "wrote         " << keptRecording->getFullPathName() << " (the return, mono 32-bit float)\n";
+    out.flush();
+    return 0;
+}
+
+int runDevicesCommand(const juce::StringArray& args, std::ostream& out, std::ostream&)
+{
+    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "--api" } });
+    if (arguments.has("--help") || arguments.has("-h"))
+    {
+        out << devicesHelp;
+        return 0;
+    }
+    if (!arguments.positionals().isEmpty())
+        failUsage("devices takes no positional arguments (see varenne-probe devices --help)");
+    const auto api = apiOption(arguments);
+    if (!api || *api == AudioApi::jack)
+        listJack(out);
+    if (!api || *api == AudioApi::alsa)
+        listAlsa(out);
+    out.flush();
+    return 0;
+}
+} // namespace varenne_cli

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace varenne_cli
+{
+// Plays a signal on one output channel and records one input channel in the same audio
+// callback, so that the recording is locked to the signal sample for sample: from the first
+// block after arm(), block n's output holds signal[n ..] while its input is stored at the same
+// place. Everything is allocated up front; the callback only copies and updates atomics.
+class DuplexRecorder final : public juce::AudioIODeviceCallback
+{
+public:
+    // Where the played and the recorded channel sit among a callback's channel arrays, asked
+    // again whenever the device (re)starts; -1 when the channel is not there.
+    using ChannelSlots = std::function<std::pair<int, int>(juce::AudioIODevice&)>; // input, output
+
+    // Records `length` samples (at least the signal's length; after the signal it plays silence).
+    DuplexRecorder(std::vector<float> signal, size_t length, ChannelSlots slots);
+
+    void arm() noexcept { armed.store(true); }
+    bool isArmed() const noexcept { return armed.load(); }
+    bool isFinished() const noexcept { return finished.load(); }
+    size_t framesRecorded() const noexcept { return position.load(); }
+    size_t length() const noexcept { return recorded.size(); }
+    // Every frame of every callback since construction, armed or not.
+    uint64_t framesSeen() const noexcept { return seen.load(); }
+    // Blocks in a row, up to now, that held both channels.
+    uint64_t completeBlocks() const noexcept { return complete.load(); }
+    // While armed and before the end: a block lacked a channel, the device stopped, or it
+    // reported an error.
+    bool lostChannel() const noexcept { return lost.load(); }
+    bool stoppedEarly() const noexcept { return stopped.load(); }
+    bool reportedError() const noexcept { return error.load(); }
+
+    // The recording; complete once isFinished().
+    const std::vector<float>& recording() const noexcept { return recorded; }
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+    void audioDeviceError(const juce::String& message) override;
+
+private:
+    bool isTaking() const noexcept { return armed.load() && !finished.load(); }
+
+    const std::vector<float> signal;
+    std::vector<float> recorded;
+    const ChannelSlots slots;
+    std::atomic<int> inputSlot { -1 };
+    std::atomic<int> outputSlot { -1 };
+    std::atomic<bool> armed { false };
+    std::atomic<bool> finished { false };
+    std::atomic<bool> lost { false };
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> error { false };
+    std::atomic<size_t> position { 0 };
+    std::atomic<uint64_t> seen { 0 };
+    std::atomic<uint64_t> complete { 0 };
+};
+} // namespace varenne_cli
