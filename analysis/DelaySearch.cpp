@@ -2,6 +2,7 @@
 #include "analysis/DelaySearch.h"
 
 #include "analysis/LatencyDetection.h"
+#include "analysis/ToneAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,23 +146,46 @@ FoundDelay searchDelay(const std::vector<double>& xIn, const std::vector<double>
         strongestNegative = std::max(strongestNegative, -r);
     }
     result.inverted = strongestNegative > inversionMargin * strongestPositive;
+
+    // A steady tone matches itself after every period, more or less well as the device's
+    // level changes: only the delay nearest zero is sought, within half a period.
+    const auto tone = findSteadyTone(x);
+    std::size_t firstLag = 0;
+    std::size_t lastLag = lags - 1;
+    if (tone.found)
+    {
+        const double period = 2.0 * pi / tone.omega;
+        const auto reach = std::min(maxLag, static_cast<std::size_t>(std::ceil(period / 2.0)) + 1);
+        firstLag = maxLag - reach;
+        lastLag = maxLag + reach;
+        result.periodic = true;
+        result.period = period;
+        strongestPositive = 0.0;
+        strongestNegative = 0.0;
+        for (std::size_t j = firstLag; j <= lastLag; ++j)
+        {
+            strongestPositive = std::max(strongestPositive, rho[j]);
+            strongestNegative = std::max(strongestNegative, -rho[j]);
+        }
+        result.inverted = strongestNegative > inversionMargin * strongestPositive;
+    }
     const double sign = result.inverted ? -1.0 : 1.0;
     const double best = result.inverted ? strongestNegative : strongestPositive;
     if (!(best > 0.0))
         return FoundDelay {};
 
     std::vector<std::ptrdiff_t> peaks;
-    for (std::size_t j = 0; j < lags; ++j)
+    for (std::size_t j = firstLag; j <= lastLag; ++j)
     {
         const double v = sign * rho[j];
-        const bool aboveLeft = j == 0 || v >= sign * rho[j - 1];
-        const bool aboveRight = j + 1 == lags || v >= sign * rho[j + 1];
+        const bool aboveLeft = j == firstLag || v >= sign * rho[j - 1];
+        const bool aboveRight = j == lastLag || v >= sign * rho[j + 1];
         if (aboveLeft && aboveRight && v >= best * (1.0 - tieTolerance))
             peaks.push_back(static_cast<std::ptrdiff_t>(j) - static_cast<std::ptrdiff_t>(maxLag));
     }
     const auto chosen = *std::min_element(peaks.begin(), peaks.end(),
                                           [](std::ptrdiff_t a, std::ptrdiff_t b) { return std::abs(a) < std::abs(b); });
-    if (peaks.size() > 1)
+    if (peaks.size() > 1 && !result.periodic)
     {
         result.periodic = true;
         std::ptrdiff_t spacing = 0;

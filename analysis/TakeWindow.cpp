@@ -13,18 +13,16 @@ std::optional<std::size_t> widestWindow(const std::vector<BlockRange>& blocks, s
     double widest = 0.0;
     for (std::size_t first = 0; first < ranges.size(); ++first)
     {
-        double low = 0.0;
-        double high = 0.0;
+        double sum = 0.0;
         bool usable = true;
         for (std::size_t b = first; b < first + windowBlocks && usable; ++b)
         {
             usable = blocks[b].finite;
-            low = std::min(low, blocks[b].low);
-            high = std::max(high, blocks[b].high);
+            sum += blocks[b].high - blocks[b].low;
         }
         if (!usable)
             continue;
-        ranges[first] = high - low;
+        ranges[first] = sum / static_cast<double>(windowBlocks);
         widest = std::max(widest, ranges[first]);
     }
     if (!(widest > 0.0))

@@ -20,8 +20,9 @@ struct BlockRange
 constexpr double wideEnough = 0.99;
 
 // The first block of the `windowBlocks` consecutive blocks over which X covers the widest
-// range (highest minus lowest): the loudest steady part of a take, not its fade-out or a silent
-// tail. Windows holding a block that is not finite are passed over; nothing when no window is
+// range, block by block (the mean of each block's highest minus lowest, so that one loud block
+// does not make a window that is otherwise silent): the loudest steady part of a take, not its
+// fade-out or a silent tail. Windows holding a block that is not finite are passed over; nothing when no window is
 // left or X is silent throughout.
 std::optional<std::size_t> widestWindow(const std::vector<BlockRange>& blocks, std::size_t windowBlocks);
 } // namespace analysis

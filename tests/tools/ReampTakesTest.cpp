@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Re-amp takes as users make them: music-like or tonal material through a device, delayed by
+// the device and the routing, with loud and quiet parts, channels in any order. Each take
+// either measures the device's curve, or fails with the message that names the mistake.
+#include "ToolTestSupport.h"
+#include "analysis/Probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace tool_test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+double device(double x)
+{
+    return std::tanh(2.0 * x);
+}
+
+// Broadband and unambiguous: 48 sines at unrelated frequencies from 60 Hz to 6 kHz, peaking
+// near 0.9; a function of time, so any delay is exact.
+Signal music()
+{
+    std::mt19937_64 random(99);
+    std::uniform_real_distribution<double> frequency(std::log(60.0), std::log(6000.0));
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::vector<std::pair<double, double>> partials;
+    for (int i = 0; i < 48; ++i)
+        partials.emplace_back(2.0 * M_PI * std::exp(frequency(random)) / rate, phase(random));
+    return [partials](double t)
+    {
+        double sum = 0.0;
+        for (const auto& [omega, phi] : partials)
+            sum += std::sin(omega * t + phi);
+        return 0.9 * sum / 12.0;
+    };
+}
+
+struct TakeCase
+{
+    const char* name;
+    Signal signal;
+    double delay;          // samples Y lags X
+    size_t length;
+    const char* delayLine; // what the delay line says
+    const char* warning;   // on stderr, or nullptr
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A tone decaying 30 dB over its second half, or falling silent.
+Signal fading(bool silentTail)
+{
+    return [silentTail](double t)
+    {
+        const double loud = 3.0 * 65536.0;
+        const double tone = 0.9 * std::sin(2.0 * M_PI * 110.0 * t / rate);
+        if (t < loud)
+            return tone;
+        return silentTail ? 0.0 : tone * std::pow(10.0, -1.5 * std::min(1.0, (t - loud) / loud));
+    };
+}
+
+const TakeCase takeCases[] = {
+    { "musicLate37", music(), 37.25, 200000, "Y lags X by 37.25 samples (found), compensated", nullptr },
+    { "musicLate700", music(), 700.0, 200000, "Y lags X by 700.00 samples (found), compensated", nullptr },
+    { "musicLate6000", music(), 6000.0, 220000, "Y lags X by 6000.00 samples (found), compensated", nullptr },
+    { "musicEarly6000", music(), -6000.0, 220000, "X lags Y by 6000.00 samples (found), compensated",
+      "X and Y look swapped" },
+    // A 110 Hz tone repeats every 436.36 samples: 700 is -172.73 modulo that, the nearest 0.
+    { "toneLate700", sine(110.0, 0.9), 700.0, 200000, "X lags Y by 172.73 samples (found), compensated", nullptr },
+    { "decayingEnding", fading(false), 12.0, 6 * 65536, "Y lags X by 12.00 samples (found), compensated", nullptr },
+    { "silentTail", fading(true), 12.0, 6 * 65536, "Y lags X by 12.00 samples (found), compensated", nullptr },
+};
+
+class ReampTakes : public testing::TestWithParam<TakeCase>
+{
+};
+
+TEST_P(ReampTakes, MeasureTheDeviceWithTheDelayTakenOut)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    const auto take = record(c.signal, device, c.length, 0.0, c.delay);
+    writeWav(folder.file("take.wav"), { take.x, take.y });
+    const auto run = runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc", "--report", "@r.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("delay         ") + c.delayLine), std::string::npos) << run.out;
+    if (c.warning != nullptr)
+        EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    else
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    const auto report = juce::JSON::parse(folder.file("r.json"));
+    EXPECT_EQ(report["latencyFrom"].toString(), "correlation");
+    EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
+    EXPECT_LT(static_cast<double>(report["reproductionErrorDb"]), -40.0) << run.out;
+    // The loud part is measured, not a fade or a silent tail: X reaches its peak there.
+    EXPECT_GT(static_cast<double>(report["coveredInput"][1]), 0.99);
+    EXPECT_NE(run.out.find("window        "), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, ReampTakes, testing::ValuesIn(takeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The options that pin the measured part, and the warning for a take that stays quiet.
+TEST(ReampTakeWindow, StartNewestAndAQuietTake)
+{
+    TempFolder folder;
+    const auto take = record(fading(false), device, 6 * 65536);
+    writeWav(folder.file("take.wav"), { take.x, take.y });
+    const auto run = [&folder](juce::StringArray extra)
+    {
+        juce::StringArray args { "measure", "@take.wav", "-o", "@curve.tfunc" };
+        args.addArray(extra);
+        return runInProcess(folder.resolve(args));
+    };
+    const auto widest = run({});
+    ASSERT_EQ(widest.exitCode, 0) << widest.err;
+    EXPECT_NE(widest.out.find("(the widest input range), X peak -0.9 dBFS"), std::string::npos) << widest.out;
+    const auto newest = run({ "--newest" });
+    ASSERT_EQ(newest.exitCode, 0) << newest.err;
+    EXPECT_NE(newest.out.find("6.83 .. 8.19 s (the newest samples), X peak -20.9 dBFS"), std::string::npos)
+        << newest.out;
+    EXPECT_NE(newest.err.find("warning: the measured part of X peaks at -20.9 dBFS, more than 20 dB under full "
+                              "scale"),
+              std::string::npos)
+        << newest.err;
+    const auto pinned = run({ "--start", "1.5" });
+    ASSERT_EQ(pinned.exitCode, 0) << pinned.err;
+    EXPECT_NE(pinned.out.find("1.50 .. 2.87 s (as --start asks)"), std::string::npos) << pinned.out;
+}
+
+// X and Y in any two channels of a multichannel take.
+TEST(ReampTakeChannels, XAndYArePickedByChannel)
+{
+    TempFolder folder;
+    const auto take = record(music(), device, 100000, 0.0, 20.0);
+    const std::vector<double> silence(take.x.size(), 0.0);
+    writeWav(folder.file("multi.wav"), { silence, take.y, silence, take.x });
+    const auto picked = runInProcess(folder.resolve(
+        { "measure", "@multi.wav", "-o", "@curve.tfunc", "--x-channel", "3", "--y-channel", "1", "--length", "32k" }));
+    ASSERT_EQ(picked.exitCode, 0) << picked.err;
+    EXPECT_NE(picked.out.find("Y lags X by 20.00 samples (found)"), std::string::npos) << picked.out;
+    const auto silent = runInProcess(folder.resolve({ "measure", "@multi.wav", "-o", "@silent.tfunc" }));
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_NE(silent.err.find("multi.wav channel 0 (X) is silent"), std::string::npos) << silent.err;
+    EXPECT_FALSE(folder.file("silent.tfunc").exists());
+}
+
+// The probe on the wrong channel, or played at another rate: errors that say what happened.
+TEST(ReampTakeMistakes, ProbeInYAndMarkersThatDisagree)
+{
+    TempFolder folder;
+    const analysis::Probe probe(rate);
+    const auto samples = probe.generate();
+    // The interface's latency: the return starts 480 samples late.
+    std::vector<double> played(samples.size() + 4800, 0.0);
+    for (size_t n = 0; n < samples.size(); ++n)
+        played[n + 480] = device(samples[n]);
+    writeWav(folder.file("probe.wav"), { samples });
+    writeWav(folder.file("return.wav"), { played });
+    const auto swapped = runInProcess(
+        folder.resolve({ "measure", "@return.wav", "--output-wav", "@probe.wav", "-o", "@curve.tfunc" }));
+    EXPECT_EQ(swapped.exitCode, 1);
+    EXPECT_NE(swapped.err.find("Y begins with the probe signal, not X: X and Y look swapped"), std::string::npos)
+        << swapped.err;
+
+    // Played 0.1 % fast (another clock): marker B arrives 3 samples early against marker A.
+    std::vector<double> fast(samples.size());
+    for (size_t n = 0; n < fast.size(); ++n)
+    {
+        const double t = static_cast<double>(n) * 1.001;
+        const auto i = static_cast<size_t>(t);
+        const double f = t - static_cast<double>(i);
+        fast[n] = i + 1 < samples.size() ? device((1.0 - f) * samples[i] + f * samples[i + 1]) : 0.0;
+    }
+    writeWav(folder.file("fast.wav"), { fast });
+    const auto drifting = runInProcess(
+        folder.resolve({ "measure", "@probe.wav", "--output-wav", "@fast.wav", "-o", "@curve.tfunc" }));
+    EXPECT_EQ(drifting.exitCode, 1);
+    EXPECT_NE(drifting.err.find("the probe's markers give different delays"), std::string::npos) << drifting.err;
+    EXPECT_FALSE(folder.file("curve.tfunc").exists());
+}
+
+// A return far below full scale stands too little above its noise: a recording problem.
+TEST(ReampTakeMistakes, ANoisyReturnIsARecordingProblem)
+{
+    TempFolder folder;
+    const analysis::Probe probe(rate);
+    const auto samples = probe.generate();
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> noise(0.0, std::pow(10.0, -90.0 / 20.0));
+    std::vector<double> quiet(samples.size());
+    for (size_t n = 0; n < quiet.size(); ++n)
+        quiet[n] = std::pow(10.0, -70.0 / 20.0) * device(samples[n]) + noise(random);
+    writeWav(folder.file("probe.wav"), { samples });
+    writeWav(folder.file("quiet.wav"), { quiet });
+    const auto run = runInProcess(folder.resolve(
+        { "measure", "@probe.wav", "--output-wav", "@quiet.wav", "-o", "@curve.tfunc", "--report", "@r.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("a recording problem, not the device"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("depends on the level"), std::string::npos) << run.out;
+    const auto report = juce::JSON::parse(folder.file("r.json"));
+    EXPECT_LT(static_cast<double>(report["noiseMarginDb"]), 30.0);
+}
+} // namespace
