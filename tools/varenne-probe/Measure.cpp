@@ -4,7 +4,7 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "CommandLineText.h"
-#include "CurvePlot.h"
+#include "MeasurePicture.h"
 #include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "MethodNames.h"
@@ -47,8 +47,10 @@ the curve as a transfer-function preset file.
   --latency-y S       delay Y by S samples: use when X lags Y
   --auto-latency      detect the delay between X and Y and compensate it
   --artist NAME       artist name in the file (default: the stored artist name)
-  --plot PLOT.png     also draw the curve over the measured X/Y pairs
-  --size WxH          plot size in pixels (default 640x640)
+  --plot PLOT.png     also draw the curve over the measured X/Y pairs, the covered input
+                      range and, on a steady tone, the device's harmonics against the
+                      curve's with the verdict
+  --size WxH          plot size in pixels (default 640x640, 1280x640 with the harmonics)
   --report R.json     also write what was measured and the verdict as a JSON object
 
 When X is the probe signal of 'varenne-probe signal', Y is the device's return of it: the
@@ -378,14 +380,6 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     result.reproductionErrorDb =
         analysis::reproductionWithFiltersDb(result.fittedTable, result.measuredX, result.returnedY, result.filters);
     result.curveOnlyErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
-
-    if (settings.renderPlot)
-    {
-        ScatterPoints scatter(result.measuredX.size());
-        for (size_t i = 0; i < scatter.size(); ++i)
-            scatter[i] = { result.measuredX[i], result.measuredY[i] };
-        result.plotPng = encodePng(renderCurvePlot(result.table, scatter, settings.plotWidth, settings.plotHeight));
-    }
     return result;
 }
 
@@ -430,9 +424,9 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     settings.artist = arguments.value("--artist");
     if (settings.artist)
         requirePrintable(*settings.artist, "--artist");
-    settings.renderPlot = arguments.has("--plot");
+    std::optional<std::pair<int, int>> plotSize;
     if (const auto size = arguments.value("--size"))
-        std::tie(settings.plotWidth, settings.plotHeight) = parsePlotSize(*size);
+        plotSize = parsePlotSize(*size);
 
     const auto input = fileFromArgument(arguments.positionals()[0]);
     const auto curveFile = fileFromArgument(*arguments.value("-o"));
@@ -471,7 +465,11 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
 
     files.add(curveFile, result.presetData);
     if (plotFile)
-        files.add(*plotFile, result.plotPng);
+    {
+        const auto picture = measurePicture(result, prepared, verdict, curveFile.getFileName());
+        const auto [width, height] = plotSize.value_or(defaultPictureSize(picture));
+        files.add(*plotFile, encodePng(renderPicture(picture, width, height)));
+    }
     if (reportFile)
     {
         const auto json = measureReportJson(result, prepared, verdict);

@@ -27,9 +27,6 @@ struct MeasureSettings
     bool autoLatency = false;
     bool delayFromMarker = false; // X and Y are aligned by the probe's broadband marker
     std::optional<juce::String> artist; // none: the stored artist name
-    bool renderPlot = false;
-    int plotWidth = 640;
-    int plotHeight = 640;
     double timeoutMs = 600000.0;
 };
 
@@ -39,7 +36,6 @@ struct MeasureResult
     std::vector<double> fittedTable; // the same estimate in the units of measuredY, before any placing at f(0) = 0
     juce::MemoryBlock presetData; // the .tfunc file image
     juce::String artist;
-    juce::MemoryBlock plotPng; // empty unless a plot was asked for
     double latencyX = 0.0;     // as the parameters hold them (after their rounding)
     double latencyY = 0.0;
     int captureLength = 0;

@@ -4,27 +4,74 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "CurvePlot.h"
+#include "Picture.h"
 #include "PlotSize.h"
+#include "analysis/DeviceVerdict.h"
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
 #include "estimation/TransferEstimator.h"
 #include "processor/CaptureRingBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace varenne_cli
 {
 const char* const plotHelp =
     R"(usage: varenne-probe plot CURVE.tfunc -o PLOT.png [--scatter IN [--output-wav OUT]] [--size WxH]
 
-Draws the curve as the plug-in shows it (input -1 .. +1 left to right, output -1 .. +1 bottom
-to top) and writes a PNG.
+Draws the curve in the plug-in's look over labelled axes (input -1 .. +1 of X's peak left to
+right, output of Y's peak bottom to top) and writes a PNG.
 
   --scatter IN       also draw the recording's newest 131072 X/Y pairs (what the plug-in
-                     captures) under the curve, each channel divided by its peak over
-                     them; IN as for measure
+                     captures) behind the curve, each channel divided by its peak over
+                     them, and mark the input range they cover; when their X is a steady
+                     tone, a second panel compares the harmonics of Y with those of the
+                     curve on the same X; IN as for measure
   --output-wav OUT   Y from channel 0 of OUT (with --scatter)
-  --size WxH         picture size in pixels (default 640x640)
+  --size WxH         picture size in pixels (default 640x640, 1280x640 with the harmonics)
 )";
+
+PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve,
+                           const audio_files::Recording* scatter, const juce::String& scatterName)
+{
+    PictureContent picture;
+    picture.title.add(curveName);
+    if (curve.artist.isNotEmpty())
+        picture.title.add("artist " + curve.artist);
+    picture.table = curve.table;
+    if (scatter == nullptr)
+        return picture;
+
+    const auto nx = normaliseToPeak(scatter->x);
+    const auto ny = normaliseToPeak(scatter->y);
+    if (nx.empty() || ny.empty())
+        fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
+    // A probe's return is read from its start and may be longer than the probe.
+    const size_t pairs = std::min(nx.size(), ny.size());
+    const std::vector<double> x(nx.begin(), nx.begin() + static_cast<std::ptrdiff_t>(pairs));
+    const std::vector<double> y(ny.begin(), ny.begin() + static_cast<std::ptrdiff_t>(pairs));
+    picture.title.add(juce::String(pairs) + " pairs of " + scatterName);
+    picture.pairs.resize(pairs);
+    for (size_t i = 0; i < pairs; ++i)
+        picture.pairs[i] = { x[i], y[i] };
+    double peakX = 0.0;
+    for (double v : scatter->x)
+        peakX = std::max(peakX, std::abs(v));
+    picture.peakXDbfs = 20.0 * std::log10(peakX);
+    picture.covered = analysis::coveredInputRange(x);
+    const auto gap = analysis::largestBranchGap(x, y);
+    picture.branchesDiffer = gap.measured && gap.gap > analysis::VerdictLimits::hysteresis;
+    picture.harmonics = analysis::compareHarmonics(curve.table, x, y);
+    if (picture.harmonics.measured)
+    {
+        picture.toneHz = picture.harmonics.tone.omega * scatter->sampleRate / juce::MathConstants<double>::twoPi;
+        const double error = std::round(analysis::reproductionErrorDb(curve.table, x, y) * 10.0) / 10.0;
+        picture.figures.add("Reproduction error " + tickText(error) + " dB: the curve against these pairs");
+    }
+    return picture;
+}
 
 int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
@@ -42,10 +89,9 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     if (arguments.has("--output-wav") && !arguments.has("--scatter"))
         failUsage("--output-wav needs --scatter");
 
-    int width = 640;
-    int height = 640;
-    if (const auto size = arguments.value("--size"))
-        std::tie(width, height) = parsePlotSize(*size);
+    std::optional<std::pair<int, int>> size;
+    if (const auto text = arguments.value("--size"))
+        size = parsePlotSize(*text);
 
     const auto curveFile = fileFromArgument(arguments.positionals()[0]);
     std::optional<juce::File> scatterFile;
@@ -62,22 +108,15 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     const auto curve = readCurveFile(curveFile);
     requireFiniteCurve(curve, curveFile);
 
-    ScatterPoints scatter;
+    std::optional<audio_files::Recording> recording;
     if (scatterFile)
-    {
-        const auto recording = audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
-                                                          CaptureRingBuffer::defaultCapacity, err);
-        const auto nx = normaliseToPeak(recording.x);
-        const auto ny = normaliseToPeak(recording.y);
-        if (nx.empty() || ny.empty())
-            fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
-        // A probe's return is read from its start and may be longer than the probe.
-        scatter.resize(std::min(nx.size(), ny.size()));
-        for (size_t i = 0; i < scatter.size(); ++i)
-            scatter[i] = { nx[i], ny[i] };
-    }
+        recording = audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
+                                               CaptureRingBuffer::defaultCapacity, err);
+    const auto picture = plotPicture(curveFile.getFileName(), curve, recording ? &*recording : nullptr,
+                                     scatterFile ? scatterFile->getFileName() : juce::String());
 
-    files.add(target, encodePng(renderCurvePlot(curve.table, scatter, width, height)));
+    const auto [width, height] = size.value_or(defaultPictureSize(picture));
+    files.add(target, encodePng(renderPicture(picture, width, height)));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (" << width << "x" << height << ")\n";
     return 0;
