@@ -43,7 +43,7 @@ juce::Image renderPicture(const PictureContent& content, int width, int height, 
     // Everything scales with the picture: 1 at 640 pixels on its shorter side, text no smaller
     // than at 0.8.
     const float scale = std::clamp(static_cast<float>(std::min(width, height)) / 640.0f, 0.8f, 6.4f);
-    const auto fonts = pictureFonts(scale);
+    const PictureFonts fonts(scale);
     const float margin = 12.0f * scale;
     const float gap = 10.0f * scale;
 

@@ -19,16 +19,14 @@ juce::Font face(FontFamily family, FontWeight weight, float height)
 const juce::String ellipsis = juce::String::fromUTF8("\u2026");
 } // namespace
 
-PictureFonts pictureFonts(float scale)
+PictureFonts::PictureFonts(float pictureScale)
+    : scale(pictureScale),
+      title(face(FontFamily::Nunito, FontWeight::SemiBold, 16.0f * pictureScale)),
+      heading(face(FontFamily::Nunito, FontWeight::SemiBold, 14.0f * pictureScale)),
+      tick(face(FontFamily::JetBrainsMono, FontWeight::Regular, 11.5f * pictureScale)),
+      label(face(FontFamily::Nunito, FontWeight::Regular, 13.0f * pictureScale)),
+      figure(face(FontFamily::Nunito, FontWeight::Regular, 13.0f * pictureScale))
 {
-    PictureFonts fonts;
-    fonts.scale = scale;
-    fonts.title = face(FontFamily::Nunito, FontWeight::SemiBold, 16.0f * scale);
-    fonts.heading = face(FontFamily::Nunito, FontWeight::SemiBold, 14.0f * scale);
-    fonts.tick = face(FontFamily::JetBrainsMono, FontWeight::Regular, 11.5f * scale);
-    fonts.label = face(FontFamily::Nunito, FontWeight::Regular, 13.0f * scale);
-    fonts.figure = face(FontFamily::Nunito, FontWeight::Regular, 13.0f * scale);
-    return fonts;
 }
 
 float textWidth(const juce::Font& font, const juce::String& text)

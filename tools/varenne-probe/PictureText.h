@@ -12,14 +12,15 @@ namespace varenne_cli
 // The picture's faces at one scale (1 at 640 pixels): the plug-in's own typefaces.
 struct PictureFonts
 {
-    float scale = 1.0f;
+    explicit PictureFonts(float scale);
+
+    float scale;
     juce::Font title;   // the title line
     juce::Font heading; // a panel's heading
     juce::Font tick;    // tick values
     juce::Font label;   // axis labels and the legend
     juce::Font figure;  // the figures under the harmonics
 };
-PictureFonts pictureFonts(float scale);
 
 // The width of one line of text as it is drawn.
 float textWidth(const juce::Font& font, const juce::String& text);
