@@ -44,8 +44,8 @@ HarmonicComparison compareHarmonics(const std::vector<double>& table, const std:
     const std::vector<double> output(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
     comparison.deviceDb = harmonicLevelsDb(output, comparison.tone.omega, count);
     comparison.cloneDb = harmonicLevelsDb(clone, comparison.tone.omega, count);
-    comparison.measured = count > 0 && std::isfinite(comparison.deviceDb.front()) &&
-                          std::isfinite(comparison.cloneDb.front());
+    comparison.measured =
+        count > 0 && std::isfinite(comparison.deviceDb.front()) && std::isfinite(comparison.cloneDb.front());
     return comparison;
 }
 } // namespace analysis

@@ -22,8 +22,8 @@ std::vector<double> harmonicLevelsDb(const std::vector<double>& v, double omega,
 // input), when the input is a steady tone.
 struct HarmonicComparison
 {
-    bool measured = false; // x is a steady tone and both outputs hold its fundamental
-    SteadyTone tone;       // of x
+    bool measured = false;        // x is a steady tone and both outputs hold its fundamental
+    SteadyTone tone;              // of x
     std::vector<double> deviceDb; // of y, harmonics 1 .. count (harmonicLevelsDb)
     std::vector<double> cloneDb;  // of curve(x), read with evaluateCurve
 };

@@ -135,8 +135,7 @@ TEST(HarmonicLevels, SoftClipOnASineGivesOddHarmonicsOnly)
 TEST(HarmonicLevels, AsymmetricCurveAddsEvenHarmonics)
 {
     const auto x = tone(997.0);
-    const auto comparison =
-        analysis::compareHarmonics(tableOf(asymmetricSoftClip), x, through(asymmetricSoftClip, x));
+    const auto comparison = analysis::compareHarmonics(tableOf(asymmetricSoftClip), x, through(asymmetricSoftClip, x));
     ASSERT_TRUE(comparison.measured);
     const auto expected = fourierLevelsDb(asymmetricSoftClip, 10);
     EXPECT_GT(expected[1], -30.0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // measure -> info / plot / apply, and the measured file against the plug-in's own export.
-#include "MessagePump.h"
 #include "CurveFile.h"
+#include "MessagePump.h"
 #include "Picture.h"
 #include "Plot.h"
 #include "ToolTestSupport.h"
@@ -169,13 +169,12 @@ TEST_F(CurveFileCommands, PlotDrawsTheCurveWhereTheDeviceIs)
     ASSERT_EQ(image.getHeight(), 200);
 
     std::ostringstream log;
-    const auto scatter =
-        audio_files::readRecording(folder.file("in.wav"), nullptr, CaptureRingBuffer::defaultCapacity, log);
+    const auto scatter = varenne_cli::scatterPairsOf(
+        audio_files::readRecording(folder.file("in.wav"), nullptr, CaptureRingBuffer::defaultCapacity, log), "in.wav");
     varenne_cli::PictureLayout layout;
     const auto drawn = varenne_cli::renderPicture(
-        varenne_cli::plotPicture("curve.tfunc", varenne_cli::readCurveFile(folder.file("curve.tfunc")), &scatter,
-                                 "in.wav"),
-        300, 200, &layout);
+        varenne_cli::plotPicture("curve.tfunc", varenne_cli::readCurveFile(folder.file("curve.tfunc")), &scatter), 300,
+        200, &layout);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ(image.getPixelAt(x, y), drawn.getPixelAt(x, y)) << x << ", " << y;
@@ -214,14 +213,15 @@ TEST_F(CurveFileCommands, PictureHasTheHarmonicsPanelForASteadyToneOnly)
     EXPECT_EQ(sizeOf("tone.png"), std::pair(1280, 640));
     ASSERT_EQ(measure({ "--plot", path("narrow.png"), "--size", "480x700" }).exitCode, 0);
     EXPECT_EQ(sizeOf("narrow.png"), std::pair(480, 700));
-    ASSERT_EQ(runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--scatter", path("in.wav") }).exitCode,
-              0);
+    ASSERT_EQ(
+        runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--scatter", path("in.wav") }).exitCode, 0);
     EXPECT_EQ(sizeOf("plot.png"), std::pair(1280, 640));
     ASSERT_EQ(runInProcess({ "plot", path("curve.tfunc"), "-o", path("bare.png") }).exitCode, 0);
     EXPECT_EQ(sizeOf("bare.png"), std::pair(640, 640));
 
     // Two tones at once are no steady tone.
-    const auto chord = [](double t) { return 0.6 * std::sin(2.0 * M_PI * 97.0 * t / 48000.0) + 0.4 * std::sin(2.0 * M_PI * 331.0 * t / 48000.0); };
+    const auto chord = [](double t)
+    { return 0.6 * std::sin(2.0 * M_PI * 97.0 * t / 48000.0) + 0.4 * std::sin(2.0 * M_PI * 331.0 * t / 48000.0); };
     const auto other = record(chord, asymmetricSoftClip, length);
     writeWav(folder.file("chord.wav"), { other.x, other.y });
     ASSERT_EQ(runInProcess({ "measure", path("chord.wav"), "-o", path("chord.tfunc"), "--length", "16k", "--plot",

@@ -152,8 +152,9 @@ TEST(Picture, AxesCarryTickValuesAndLabels)
     EXPECT_TRUE(layout.harmonicsPlot.isEmpty());
     EXPECT_EQ(layout.yExtent, 1.0);
 
-    const std::map<double, juce::String> ticks { { -1.0, minus("1") }, { -0.5, minus("0.5") }, { 0.0, "0" },
-                                                 { 0.5, "0.5" },       { 1.0, "1" } };
+    const std::map<double, juce::String> ticks {
+        { -1.0, minus("1") }, { -0.5, minus("0.5") }, { 0.0, "0" }, { 0.5, "0.5" }, { 1.0, "1" }
+    };
     for (const auto& [value, text] : ticks)
     {
         // One under the input axis at its tick, one beside the output axis at its tick.
@@ -175,7 +176,8 @@ TEST(Picture, AxesCarryTickValuesAndLabels)
     }
     EXPECT_NE(findText(layout, "input X, of its peak (" + minus("6") + " dBFS)", Role::axisLabel), nullptr);
     EXPECT_NE(findText(layout, "output Y, of its peak", Role::axisLabel), nullptr);
-    EXPECT_NE(findText(layout, juce::String::fromUTF8("tone.tfunc \xc2\xb7 Mean \xc2\xb7 capture 64k \xc2\xb7 smoothing 50"),
+    EXPECT_NE(findText(layout,
+                       juce::String::fromUTF8("tone.tfunc \xc2\xb7 Mean \xc2\xb7 capture 64k \xc2\xb7 smoothing 50"),
                        Role::title),
               nullptr);
 
@@ -274,7 +276,10 @@ TEST(Picture, ExtensionBeyondTheCoveredInputIsDrawnDifferently)
     // Shaded where covered, bare beyond (away from the curve and the grid).
     EXPECT_TRUE(sameColour(pixel(image, layout.curvePixel(0.25, -0.75)), theme::neutral14()));
     EXPECT_TRUE(sameColour(pixel(image, layout.curvePixel(-0.75, 0.75)), theme::neutral08()));
-    EXPECT_NE(findText(layout, juce::String::fromUTF8("covered input \xe2\x88\x92" "0.4 .. 1"), Role::legend),
+    EXPECT_NE(findText(layout,
+                       juce::String::fromUTF8("covered input \xe2\x88\x92"
+                                              "0.4 .. 1"),
+                       Role::legend),
               nullptr);
     EXPECT_NE(findText(layout, "extended", Role::legend), nullptr);
 }
@@ -376,9 +381,9 @@ TEST(Picture, TextNeverOverlapsAndStaysReadableAtEverySize)
     {
         int width, height;
         bool complete; // large enough for every label
-    } sizes[] = { { 480, 480, true },    { 480, 640, true },   { 480, 1200, true },  { 640, 640, true },
-                  { 1280, 640, true },   { 4096, 4096, true }, { 4096, 2048, true }, { 4096, 640, true },
-                  { 480, 4096, true },   { 64, 64, false },    { 64, 4096, false },  { 4096, 64, false },
+    } sizes[] = { { 480, 480, true },  { 480, 640, true },   { 480, 1200, true },  { 640, 640, true },
+                  { 1280, 640, true }, { 4096, 4096, true }, { 4096, 2048, true }, { 4096, 640, true },
+                  { 480, 4096, true }, { 64, 64, false },    { 64, 4096, false },  { 4096, 64, false },
                   { 200, 150, false } };
     float titleHeightAt640 = 0.0f;
     for (const auto& size : sizes)
@@ -415,8 +420,8 @@ TEST(Picture, TextNeverOverlapsAndStaysReadableAtEverySize)
         EXPECT_EQ(count[Role::legend], 8);
         EXPECT_GE(count[Role::figure], 2);
 
-        const auto title = std::find_if(layout.texts.begin(), layout.texts.end(),
-                                        [](const auto& t) { return t.role == Role::title; });
+        const auto title =
+            std::find_if(layout.texts.begin(), layout.texts.end(), [](const auto& t) { return t.role == Role::title; });
         ASSERT_NE(title, layout.texts.end());
         if (size.width == 640)
             titleHeightAt640 = title->box.getHeight();

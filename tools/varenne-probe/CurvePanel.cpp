@@ -426,8 +426,8 @@ void drawCurvePanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fon
 
         const auto y = elided(yLabel, fonts.label, plot.getHeight());
         const float h = textWidth(fonts.label, y);
-        text.placeUpwards(y, fonts.label, labelColour,
-                          { area.getX(), plot.getCentreY() - h / 2.0f, labelHeight, h }, Role::axisLabel);
+        text.placeUpwards(y, fonts.label, labelColour, { area.getX(), plot.getCentreY() - h / 2.0f, labelHeight, h },
+                          Role::axisLabel);
     }
     if (showLegend)
     {

@@ -37,7 +37,10 @@ juce::String headingOf(const PictureContent& content)
 {
     juce::String heading = "Harmonics in dB relative to the fundamental";
     if (content.toneHz)
-        heading << " (" << (*content.toneHz < 100.0 ? juce::String(*content.toneHz, 1) : juce::String(juce::roundToInt(*content.toneHz))) << " Hz tone)";
+        heading << " ("
+                << (*content.toneHz < 100.0 ? juce::String(*content.toneHz, 1)
+                                            : juce::String(juce::roundToInt(*content.toneHz)))
+                << " Hz tone)";
     return heading;
 }
 
@@ -53,8 +56,8 @@ void drawBar(juce::Graphics& g, const PictureLayout& layout, float x, float widt
 }
 } // namespace
 
-void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fonts,
-                        const PictureContent& content, juce::Rectangle<float> area, PictureLayout& layout)
+void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fonts, const PictureContent& content,
+                        juce::Rectangle<float> area, PictureLayout& layout)
 {
     const float s = fonts.scale;
     const float gap = 6.0f * s;
@@ -91,8 +94,8 @@ void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts&
     while (shown > 0 && plotBottomWith(shown) - plotTop < minimumPlot)
         --shown;
     if (shown < lines.size() && shown > 0)
-        lines.set(shown - 1, elided(lines[shown - 1] + juce::String::fromUTF8(" \u2026"), fonts.figure,
-                                    area.getWidth()));
+        lines.set(shown - 1,
+                  elided(lines[shown - 1] + juce::String::fromUTF8(" \u2026"), fonts.figure, area.getWidth()));
     const juce::Rectangle<float> plot(plotLeft, plotTop, std::max(1.0f, area.getRight() - plotLeft),
                                       std::max(1.0f, plotBottomWith(shown) - plotTop));
     layout.harmonicsPlot = plot;
@@ -165,8 +168,8 @@ void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts&
         const auto t = juce::String(k);
         const float w = textWidth(fonts.tick, t);
         text.place(t, fonts.tick, tickColour,
-                   TextPlacer::boxOf(t, fonts.tick, { layout.harmonicSlot(k).getCentreX() - w / 2.0f,
-                                                      plot.getBottom() + gap / 2.0f }),
+                   TextPlacer::boxOf(t, fonts.tick,
+                                     { layout.harmonicSlot(k).getCentreX() - w / 2.0f, plot.getBottom() + gap / 2.0f }),
                    Role::harmonicNumber);
     }
 
@@ -175,7 +178,8 @@ void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts&
     for (int i = 0; i < shown; ++i)
     {
         text.place(lines[i], fonts.figure, i < firstFigureLines ? headingColour : figureColour,
-                   TextPlacer::boxOf(lines[i], fonts.figure, { area.getX(), y + (figureLine - fonts.figure.getHeight()) / 2.0f }),
+                   TextPlacer::boxOf(lines[i], fonts.figure,
+                                     { area.getX(), y + (figureLine - fonts.figure.getHeight()) / 2.0f }),
                    Role::figure);
         y += figureLine;
     }

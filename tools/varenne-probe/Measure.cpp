@@ -424,9 +424,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     settings.artist = arguments.value("--artist");
     if (settings.artist)
         requirePrintable(*settings.artist, "--artist");
-    std::optional<std::pair<int, int>> plotSize;
     if (const auto size = arguments.value("--size"))
-        plotSize = parsePlotSize(*size);
+        settings.plotSize = parsePlotSize(*size);
 
     const auto input = fileFromArgument(arguments.positionals()[0]);
     const auto curveFile = fileFromArgument(*arguments.value("-o"));
@@ -465,11 +464,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
 
     files.add(curveFile, result.presetData);
     if (plotFile)
-    {
-        const auto picture = measurePicture(result, prepared, verdict, curveFile.getFileName());
-        const auto [width, height] = plotSize.value_or(defaultPictureSize(picture));
-        files.add(*plotFile, encodePng(renderPicture(picture, width, height)));
-    }
+        files.add(*plotFile, measurePicturePng(result, prepared, verdict, curveFile.getFileName(), settings.plotSize));
     if (reportFile)
     {
         const auto json = measureReportJson(result, prepared, verdict);

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace varenne_cli
@@ -27,6 +28,7 @@ struct MeasureSettings
     bool autoLatency = false;
     bool delayFromMarker = false; // X and Y are aligned by the probe's broadband marker
     std::optional<juce::String> artist; // none: the stored artist name
+    std::optional<std::pair<int, int>> plotSize; // --size; none: the picture's own default
     double timeoutMs = 600000.0;
 };
 

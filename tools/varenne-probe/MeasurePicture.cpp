@@ -78,7 +78,8 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
     const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
     const double toneHz = filters.tone.omega * hertzPerOmega;
     juce::StringArray found;
-    if (filters.delayBasis == analysis::DelayBasis::marker && std::tan(filters.beforePhase) > analysis::negligibleCorner)
+    if (filters.delayBasis == analysis::DelayBasis::marker &&
+        std::tan(filters.beforePhase) > analysis::negligibleCorner)
         found.add(juce::String::fromUTF8("\u2248 ") + hertz(toneHz * std::tan(filters.beforePhase)) + " before");
     if (filters.after.b > analysis::negligibleCorner * filters.tone.omega)
         found.add(juce::String::fromUTF8("\u2248 ") + hertz(filters.after.b * hertzPerOmega) + " after");
@@ -122,9 +123,18 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     content.figures.add(delayFigure(result, prepared));
     content.figures.add(filtersFigure(result, sampleRate));
     if (verdict.betterMethod)
-        content.figures.add(juce::String(methodDisplayName(*verdict.betterMethod)) + " reproduces it better: " +
-                            decibels(verdict.otherMethodErrorDb) + " (--method " +
+        content.figures.add(juce::String(methodDisplayName(*verdict.betterMethod)) +
+                            " reproduces it better: " + decibels(verdict.otherMethodErrorDb) + " (--method " +
                             methodOptionName(*verdict.betterMethod) + ")");
     return content;
+}
+
+juce::MemoryBlock measurePicturePng(const MeasureResult& result, const PreparedMeasurement& prepared,
+                                    const analysis::DeviceVerdict& verdict, const juce::String& curveName,
+                                    const std::optional<std::pair<int, int>>& size)
+{
+    const auto picture = measurePicture(result, prepared, verdict, curveName);
+    const auto [width, height] = size.value_or(defaultPictureSize(picture));
+    return encodePng(renderPicture(picture, width, height));
 }
 } // namespace varenne_cli

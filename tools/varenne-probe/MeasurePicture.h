@@ -6,6 +6,9 @@
 #include "ProbeMeasurement.h"
 #include "analysis/DeviceVerdict.h"
 
+#include <optional>
+#include <utility>
+
 namespace varenne_cli
 {
 // The picture of a measurement: the curve over the pairs it was measured from, and when they
@@ -13,4 +16,9 @@ namespace varenne_cli
 // verdict, the reproduction error, the delay and the filters found). `curveName` heads the title.
 PictureContent measurePicture(const MeasureResult& result, const PreparedMeasurement& prepared,
                               const analysis::DeviceVerdict& verdict, const juce::String& curveName);
+
+// That picture as the PNG file `--plot` writes, at `size` or the picture's default size.
+juce::MemoryBlock measurePicturePng(const MeasureResult& result, const PreparedMeasurement& prepared,
+                                    const analysis::DeviceVerdict& verdict, const juce::String& curveName,
+                                    const std::optional<std::pair<int, int>>& size);
 } // namespace varenne_cli

@@ -49,10 +49,11 @@ juce::Image renderPicture(const PictureContent& content, int width, int height, 
 
     PictureLayout layout;
     TextPlacer text(g, image.getBounds().toFloat(), layout);
-    auto area = image.getBounds().toFloat().reduced(std::min(margin, 0.05f * static_cast<float>(std::min(width, height))));
+    auto area =
+        image.getBounds().toFloat().reduced(std::min(margin, 0.05f * static_cast<float>(std::min(width, height))));
 
-    const auto title = elided(content.title.joinIntoString(juce::String::fromUTF8(" \u00b7 ")), fonts.title,
-                              area.getWidth());
+    const auto title =
+        elided(content.title.joinIntoString(juce::String::fromUTF8(" \u00b7 ")), fonts.title, area.getWidth());
     if (text.place(title, fonts.title, ui_core::theme::neutral86(),
                    TextPlacer::boxOf(title, fonts.title, area.getTopLeft()), PictureLayout::TextRole::title))
         area.removeFromTop(fonts.title.getHeight() + gap);

@@ -24,15 +24,15 @@ constexpr double harmonicsFloorDb = -100.0;
 // What the picture of a measurement shows.
 struct PictureContent
 {
-    juce::StringArray title;   // its parts, joined by " · " on the title line
-    std::vector<double> table; // the curve over -1 .. 1 of X's peak, in units of Y's peak
-    ScatterPoints pairs;       // drawn as faint dots behind the curve
-    bool branchesDiffer = false;           // the pairs of rising and of falling X drawn apart
-    std::optional<double> peakXDbfs;       // X's peak, when known
+    juce::StringArray title;                       // its parts, joined by " · " on the title line
+    std::vector<double> table;                     // the curve over -1 .. 1 of X's peak, in units of Y's peak
+    ScatterPoints pairs;                           // drawn as faint dots behind the curve
+    bool branchesDiffer = false;                   // the pairs of rising and of falling X drawn apart
+    std::optional<double> peakXDbfs;               // X's peak, when known
     std::optional<analysis::CoveredRange> covered; // beyond it the curve is drawn as extended
-    analysis::HarmonicComparison harmonics; // the harmonics panel, when measured
-    std::optional<double> toneHz;          // the tone's frequency, when the sample rate is known
-    juce::StringArray figures;             // lines under the harmonics
+    analysis::HarmonicComparison harmonics;        // the harmonics panel, when measured
+    std::optional<double> toneHz;                  // the tone's frequency, when the sample rate is known
+    juce::StringArray figures;                     // lines under the harmonics
 };
 
 // 640x640 for the curve alone, 1280x640 with the harmonics panel beside it.

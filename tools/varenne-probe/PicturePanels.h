@@ -11,6 +11,6 @@ void drawCurvePanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fon
                     juce::Rectangle<float> area, PictureLayout& layout);
 
 // The device's and the clone's harmonics as bars, with the figures under them, within `area`.
-void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fonts,
-                        const PictureContent& content, juce::Rectangle<float> area, PictureLayout& layout);
+void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts& fonts, const PictureContent& content,
+                        juce::Rectangle<float> area, PictureLayout& layout);
 } // namespace varenne_cli

@@ -20,8 +20,7 @@ const juce::String ellipsis = juce::String::fromUTF8("\u2026");
 } // namespace
 
 PictureFonts::PictureFonts(float pictureScale)
-    : scale(pictureScale),
-      title(face(FontFamily::Nunito, FontWeight::SemiBold, 16.0f * pictureScale)),
+    : scale(pictureScale), title(face(FontFamily::Nunito, FontWeight::SemiBold, 16.0f * pictureScale)),
       heading(face(FontFamily::Nunito, FontWeight::SemiBold, 14.0f * pictureScale)),
       tick(face(FontFamily::JetBrainsMono, FontWeight::Regular, 11.5f * pictureScale)),
       label(face(FontFamily::Nunito, FontWeight::Regular, 13.0f * pictureScale)),
@@ -87,8 +86,7 @@ void TextPlacer::reserve(juce::Rectangle<float> area)
     reserved.push_back(area);
 }
 
-juce::Rectangle<float> TextPlacer::boxOf(const juce::String& text, const juce::Font& font,
-                                         juce::Point<float> topLeft)
+juce::Rectangle<float> TextPlacer::boxOf(const juce::String& text, const juce::Font& font, juce::Point<float> topLeft)
 {
     return { topLeft.x, topLeft.y, textWidth(font, text), font.getHeight() };
 }
@@ -133,8 +131,8 @@ bool TextPlacer::placeUpwards(const juce::String& text, const juce::Font& font, 
     // bottom left.
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(font, text, 0.0f, font.getAscent());
-    const auto turn = juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
-                          .translated(box.getX(), box.getBottom());
+    const auto turn =
+        juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi).translated(box.getX(), box.getBottom());
     graphics.setColour(colour);
     glyphs.draw(graphics, turn);
     record(text, box, role);

@@ -44,8 +44,7 @@ public:
     void reserve(juce::Rectangle<float> area);
 
     // The box of one line of text with its top left at `topLeft`.
-    static juce::Rectangle<float> boxOf(const juce::String& text, const juce::Font& font,
-                                        juce::Point<float> topLeft);
+    static juce::Rectangle<float> boxOf(const juce::String& text, const juce::Font& font, juce::Point<float> topLeft);
 
     // Draws the line of text in `box` (from boxOf) when the box overlaps nothing; false otherwise.
     bool place(const juce::String& text, const juce::Font& font, juce::Colour colour, juce::Rectangle<float> box,
@@ -53,8 +52,8 @@ public:
 
     // The same for text turned a quarter anticlockwise, read from bottom to top: `box` is upright
     // (the font's height wide, the text's width tall).
-    bool placeUpwards(const juce::String& text, const juce::Font& font, juce::Colour colour,
-                      juce::Rectangle<float> box, PictureLayout::TextRole role);
+    bool placeUpwards(const juce::String& text, const juce::Font& font, juce::Colour colour, juce::Rectangle<float> box,
+                      PictureLayout::TextRole role);
 
 private:
     bool fits(juce::Rectangle<float> box) const;

@@ -33,8 +33,23 @@ right, output of Y's peak bottom to top) and writes a PNG.
   --size WxH         picture size in pixels (default 640x640, 1280x640 with the harmonics)
 )";
 
-PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve,
-                           const audio_files::Recording* scatter, const juce::String& scatterName)
+ScatterPairs scatterPairsOf(const audio_files::Recording& recording, const juce::String& name)
+{
+    auto nx = normaliseToPeak(recording.x);
+    auto ny = normaliseToPeak(recording.y);
+    if (nx.empty() || ny.empty())
+        fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
+    // A probe's return is read from its start and may be longer than the probe.
+    const size_t pairs = std::min(nx.size(), ny.size());
+    nx.resize(pairs);
+    ny.resize(pairs);
+    ScatterPairs scatter { std::move(nx), std::move(ny), 0.0, recording.sampleRate, name };
+    for (double v : recording.x)
+        scatter.peakX = std::max(scatter.peakX, std::abs(v));
+    return scatter;
+}
+
+PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve, const ScatterPairs* scatter)
 {
     PictureContent picture;
     picture.title.add(curveName);
@@ -44,29 +59,23 @@ PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve
     if (scatter == nullptr)
         return picture;
 
-    const auto nx = normaliseToPeak(scatter->x);
-    const auto ny = normaliseToPeak(scatter->y);
-    if (nx.empty() || ny.empty())
-        fail(juce::String("the recording's ") + (nx.empty() ? "X" : "Y") + " is silent: nothing to scatter");
-    // A probe's return is read from its start and may be longer than the probe.
-    const size_t pairs = std::min(nx.size(), ny.size());
-    const std::vector<double> x(nx.begin(), nx.begin() + static_cast<std::ptrdiff_t>(pairs));
-    const std::vector<double> y(ny.begin(), ny.begin() + static_cast<std::ptrdiff_t>(pairs));
-    picture.title.add(juce::String(pairs) + " pairs of " + scatterName);
+    const auto& x = scatter->x;
+    const auto& y = scatter->y;
+    const size_t pairs = std::min(x.size(), y.size());
+    picture.title.add(juce::String(pairs) + " pairs of " + scatter->name);
     picture.pairs.resize(pairs);
     for (size_t i = 0; i < pairs; ++i)
         picture.pairs[i] = { x[i], y[i] };
-    double peakX = 0.0;
-    for (double v : scatter->x)
-        peakX = std::max(peakX, std::abs(v));
-    picture.peakXDbfs = 20.0 * std::log10(peakX);
+    if (scatter->peakX > 0.0)
+        picture.peakXDbfs = 20.0 * std::log10(scatter->peakX);
     picture.covered = analysis::coveredInputRange(x);
     const auto gap = analysis::largestBranchGap(x, y);
     picture.branchesDiffer = gap.measured && gap.gap > analysis::VerdictLimits::hysteresis;
     picture.harmonics = analysis::compareHarmonics(curve.table, x, y);
     if (picture.harmonics.measured)
     {
-        picture.toneHz = picture.harmonics.tone.omega * scatter->sampleRate / juce::MathConstants<double>::twoPi;
+        if (scatter->sampleRate > 0.0)
+            picture.toneHz = picture.harmonics.tone.omega * scatter->sampleRate / juce::MathConstants<double>::twoPi;
         const double error = std::round(analysis::reproductionErrorDb(curve.table, x, y) * 10.0) / 10.0;
         picture.figures.add("Reproduction error " + tickText(error) + " dB: the curve against these pairs");
     }
@@ -108,12 +117,12 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
     const auto curve = readCurveFile(curveFile);
     requireFiniteCurve(curve, curveFile);
 
-    std::optional<audio_files::Recording> recording;
+    std::optional<ScatterPairs> scatter;
     if (scatterFile)
-        recording = audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
-                                               CaptureRingBuffer::defaultCapacity, err);
-    const auto picture = plotPicture(curveFile.getFileName(), curve, recording ? &*recording : nullptr,
-                                     scatterFile ? scatterFile->getFileName() : juce::String());
+        scatter = scatterPairsOf(audio_files::readRecording(*scatterFile, outputWav ? &*outputWav : nullptr,
+                                                            CaptureRingBuffer::defaultCapacity, err),
+                                 scatterFile->getFileName());
+    const auto picture = plotPicture(curveFile.getFileName(), curve, scatter ? &*scatter : nullptr);
 
     const auto [width, height] = size.value_or(defaultPictureSize(picture));
     files.add(target, encodePng(renderPicture(picture, width, height)));

@@ -8,13 +8,27 @@
 #include <juce_core/juce_core.h>
 
 #include <ostream>
+#include <vector>
 
 namespace varenne_cli
 {
-// The picture `plot` draws of a curve file, over a recording's pairs when one is given (its X and
-// Y as read, each divided by its peak). Fails when the recording's X or Y is silent.
-PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve,
-                           const audio_files::Recording* scatter, const juce::String& scatterName);
+// The X/Y pairs `plot --scatter` draws behind the curve.
+struct ScatterPairs
+{
+    std::vector<double> x; // each divided by its peak
+    std::vector<double> y;
+    double peakX = 0.0;      // X's peak before that, of full scale; 0 when unknown
+    double sampleRate = 0.0; // 0 when unknown
+    juce::String name;       // of the recording
+};
+
+// The pairs of a recording as `plot --scatter` reads them: X and Y each divided by its peak, as
+// many as both hold. Fails when X or Y is silent.
+ScatterPairs scatterPairsOf(const audio_files::Recording& recording, const juce::String& name);
+
+// The picture `plot` draws of a curve file, over the pairs when they are given: the input range
+// they cover and, when their X is a steady tone, the harmonics of their Y against the curve's.
+PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve, const ScatterPairs* scatter);
 
 // The "plot" subcommand.
 int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err);
