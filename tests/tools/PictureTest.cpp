@@ -3,6 +3,8 @@
 // the curve, the extension beyond the covered input, the harmonics' bars, and text that never
 // overlaps at any size.
 #include "Picture.h"
+#include "MeasurePicture.h"
+#include "analysis/CurveTable.h"
 #include "analysis/HarmonicLevels.h"
 #include "ui_core/Theme.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -440,5 +443,63 @@ TEST(Picture, RenderingIsDeterministic)
     for (int y = 0; y < a.getHeight(); ++y)
         ASSERT_EQ(std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(da.lineStride)), 0)
             << "row " << y;
+}
+
+// A measurement's picture: its title, the pairs in the units of the curve the file holds (here
+// placed at f(0) = 0), X's peak, the tone and the report's figures under the harmonics.
+TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
+{
+    varenne_cli::MeasureResult result;
+    result.measuredX = toneX();
+    for (double x : result.measuredX)
+        result.measuredY.push_back(asymmetricSoftClip(x) / 1.25);
+    result.returnedY = result.measuredY;
+    result.fittedTable = tableOf([](double x) { return asymmetricSoftClip(x) / 1.25; });
+    result.table = analysis::placedAtZero(result.fittedTable);
+    result.placedAtZero = true;
+    result.peakX = 0.5;
+    result.captureLength = 65536;
+    result.covered = analysis::coveredInputRange(result.measuredX);
+    result.reproductionErrorDb = -45.24;
+    varenne_cli::PreparedMeasurement prepared;
+    prepared.settings.method = EstimationMethod::Mean;
+    prepared.settings.smoothing = 30;
+    prepared.recording.sampleRate = rate;
+    prepared.alignment.source = analysis::LatencySource::Marker;
+    prepared.alignment.marker.delay = 4321.0;
+    analysis::DeviceVerdict verdict;
+    verdict.isStatic = false;
+    verdict.reasons.push_back({ analysis::VerdictReason::Kind::Drift, 0.014, 0.0, 0.01 });
+    verdict.hysteresis = 0.001;
+
+    const auto content = varenne_cli::measurePicture(result, prepared, verdict, "device.tfunc");
+    EXPECT_EQ(content.title, juce::StringArray({ "device.tfunc", "Mean", "capture 64k", "smoothing 30" }));
+    ASSERT_EQ(content.pairs.size(), result.measuredX.size());
+    for (size_t i = 0; i < content.pairs.size(); i += 97)
+        EXPECT_NEAR(content.pairs[i].y, analysis::evaluateCurve(result.table, content.pairs[i].x), 1e-6) << i;
+    EXPECT_FALSE(content.branchesDiffer);
+    ASSERT_TRUE(content.peakXDbfs.has_value());
+    EXPECT_NEAR(*content.peakXDbfs, -6.02, 0.01);
+    ASSERT_TRUE(content.harmonics.measured);
+    ASSERT_TRUE(content.toneHz.has_value());
+    EXPECT_NEAR(*content.toneHz, toneHz, 0.01);
+    ASSERT_EQ(content.figures.size(), 4);
+    EXPECT_TRUE(content.figures[0].startsWith("Device not static: the output's level drifted by 1.4 %"))
+        << content.figures[0];
+    EXPECT_EQ(content.figures[1], "Reproduction error " + minus("45.2") + " dB");
+    EXPECT_EQ(content.figures[2], "Delay: Y lags X by 4321.00 samples, from the probe's marker");
+    EXPECT_EQ(content.figures[3], "Filters: not estimated");
+
+    // Not a steady tone: no harmonics, no figures.
+    std::uint32_t state = 1;
+    for (auto& x : result.measuredX)
+    {
+        state = state * 1664525u + 1013904223u;
+        x = static_cast<double>(state) / 4294967296.0 - 0.5;
+    }
+    const auto noise = varenne_cli::measurePicture(result, prepared, verdict, "device.tfunc");
+    EXPECT_FALSE(noise.harmonics.measured);
+    EXPECT_TRUE(noise.figures.isEmpty());
+    EXPECT_EQ(varenne_cli::defaultPictureSize(noise), std::pair(640, 640));
 }
 } // namespace
