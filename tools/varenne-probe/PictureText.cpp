@@ -22,7 +22,7 @@ const juce::String ellipsis = juce::String::fromUTF8("\u2026");
 PictureFonts::PictureFonts(float pictureScale)
     : scale(pictureScale), title(face(FontFamily::Nunito, FontWeight::SemiBold, 16.0f * pictureScale)),
       heading(face(FontFamily::Nunito, FontWeight::SemiBold, 14.0f * pictureScale)),
-      tick(face(FontFamily::JetBrainsMono, FontWeight::Regular, 11.5f * pictureScale)),
+      tick(face(FontFamily::Inter, FontWeight::Regular, 11.5f * pictureScale)),
       label(face(FontFamily::Nunito, FontWeight::Regular, 13.0f * pictureScale)),
       figure(face(FontFamily::Nunito, FontWeight::Regular, 13.0f * pictureScale))
 {
