@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // measure -> info / plot / apply, and the measured file against the plug-in's own export.
+#include "CurveFile.h"
 #include "MessagePump.h"
+#include "Picture.h"
+#include "Plot.h"
+#include "MeasureFiles.h"
 #include "ToolTestSupport.h"
+#include "audio_files/RecordingReader.h"
 #include "presets/ArtistSettings.h"
+#include "processor/CaptureRingBuffer.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/PluginParameters.h"
 
@@ -11,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <utility>
 
 using namespace tool_test;
 
@@ -147,41 +155,93 @@ TEST_F(CurveFileCommands, ApplyReproducesYWithinTheReportedError)
     EXPECT_NEAR(measured, reported, 0.1);
 }
 
-// The plot is the plug-in's frozen view: the accent curve through the measured points on the
-// darkest neutral, nothing of the curve where the device never goes (top left for a rising curve).
+// The plot draws the curve in the accent colour where the device is, on the axes the picture
+// reports, and nothing of it where the device never goes (top left for a rising curve). The
+// file holds exactly the picture drawn here from the same curve and recording.
 TEST_F(CurveFileCommands, PlotDrawsTheCurveWhereTheDeviceIs)
 {
     ASSERT_EQ(measure({}).exitCode, 0);
     const auto run = runInProcess(
-        { "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200", "--scatter", path("in.wav"), "--length", "16k" });
+        { "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200", "--scatter", path("in.wav"),
+          "--length", "16k" });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto image = juce::ImageFileFormat::loadFrom(folder.file("plot.png"));
     ASSERT_TRUE(image.isValid());
     ASSERT_EQ(image.getWidth(), 300);
     ASSERT_EQ(image.getHeight(), 200);
 
+    std::ostringstream log;
+    const varenne_cli::Arguments options({ "--length", "16k" }, varenne_cli::measurementOptionSpecs);
+    const auto measured =
+        varenne_cli::measureFiles(folder.file("in.wav"), nullptr, varenne_cli::measureOptionsFrom(options), log);
+    const varenne_cli::ScatterPairs scatter { measured.result.measuredX, measured.result.measuredY,
+                                              measured.result.peakX, measured.recording.sampleRate, "in.wav" };
+    varenne_cli::PictureLayout layout;
+    const auto drawn = varenne_cli::renderPicture(
+        varenne_cli::plotPicture("curve.tfunc", varenne_cli::readCurveFile(folder.file("curve.tfunc")), &scatter), 300,
+        200, &layout);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(image.getPixelAt(x, y), drawn.getPixelAt(x, y)) << x << ", " << y;
+
     const auto table = readTable(folder.file("curve.tfunc"));
     const auto isCurve = [](juce::Colour c) { return c.getRed() > 150 && c.getRed() > c.getBlue() + 40; };
-    // Plot area: 8 px padding; x = -1 .. 1 maps to 8 .. 292, y = 1 .. -1 to 8 .. 192.
-    const auto pixelOf = [](double x, double y)
-    {
-        return juce::Point<int>(juce::roundToInt(8.0 + (x + 1.0) / 2.0 * 284.0),
-                                juce::roundToInt(8.0 + (1.0 - y) / 2.0 * 184.0));
-    };
     for (double x : { -0.6, -0.1, 0.3, 0.8 })
     {
         const auto i = static_cast<size_t>(std::lround((x + 1.0) / 2.0 * (table.size() - 1)));
-        const auto p = pixelOf(x, table[i]);
+        const auto p = layout.curvePixel(x, table[i]).roundToInt();
         bool found = false;
         for (int dy = -1; dy <= 1; ++dy)
             found = found || isCurve(image.getPixelAt(p.x, p.y + dy));
         EXPECT_TRUE(found) << "no curve at x = " << x;
     }
+    const auto topLeft = layout.curvePixel(-1.0, 1.0).roundToInt();
+    const auto centre = layout.curvePixel(-0.35, 0.35).roundToInt();
+    ASSERT_GT(centre.x - topLeft.x, 10);
     int curveInTopLeft = 0;
-    for (int py = 10; py < 60; ++py)
-        for (int px = 10; px < 100; ++px)
+    for (int py = topLeft.y + 2; py < centre.y; ++py)
+        for (int px = topLeft.x + 2; px < centre.x; ++px)
             curveInTopLeft += isCurve(image.getPixelAt(px, py)) ? 1 : 0;
     EXPECT_EQ(curveInTopLeft, 0);
+}
+
+// The harmonics panel comes with a steady tone only, and the default size makes room for it;
+// --size still sets the size.
+TEST_F(CurveFileCommands, PictureHasTheHarmonicsPanelForASteadyToneOnly)
+{
+    const auto sizeOf = [this](const char* name)
+    {
+        const auto image = juce::ImageFileFormat::loadFrom(folder.file(name));
+        return std::pair { image.getWidth(), image.getHeight() };
+    };
+    ASSERT_EQ(measure({ "--plot", path("tone.png") }).exitCode, 0);
+    EXPECT_EQ(sizeOf("tone.png"), std::pair(1280, 640));
+    ASSERT_EQ(measure({ "--plot", path("narrow.png"), "--size", "480x700" }).exitCode, 0);
+    EXPECT_EQ(sizeOf("narrow.png"), std::pair(480, 700));
+    ASSERT_EQ(
+        runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--scatter", path("in.wav"), "--length", "16k" })
+            .exitCode,
+        0);
+    EXPECT_EQ(sizeOf("plot.png"), std::pair(1280, 640));
+    ASSERT_EQ(runInProcess({ "plot", path("curve.tfunc"), "-o", path("bare.png") }).exitCode, 0);
+    EXPECT_EQ(sizeOf("bare.png"), std::pair(640, 640));
+
+    // Two tones at once are no steady tone.
+    const auto chord = [](double t)
+    { return 0.6 * std::sin(2.0 * M_PI * 97.0 * t / 48000.0) + 0.4 * std::sin(2.0 * M_PI * 331.0 * t / 48000.0); };
+    const auto other = record(chord, asymmetricSoftClip, length);
+    writeWav(folder.file("chord.wav"), { other.x, other.y });
+    ASSERT_EQ(runInProcess({ "measure", path("chord.wav"), "-o", path("chord.tfunc"), "--length", "16k", "--plot",
+                             path("chord.png") })
+                  .exitCode,
+              0);
+    EXPECT_EQ(sizeOf("chord.png"), std::pair(640, 640));
+    ASSERT_EQ(
+        runInProcess({ "plot", path("chord.tfunc"), "-o", path("chord-plot.png"), "--scatter", path("chord.wav"),
+                       "--length", "16k" })
+            .exitCode,
+        0);
+    EXPECT_EQ(sizeOf("chord-plot.png"), std::pair(640, 640));
 }
 
 TEST(ToolHelp, EveryCommandHasHelp)

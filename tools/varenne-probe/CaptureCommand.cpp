@@ -248,7 +248,6 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     recording.y = std::move(take.recorded);
 
     MeasureOptions options;
-    options.settings.renderPlot = targets.plot.has_value();
     measureAndReport(measureTake(std::move(recording), options, err), options, targets, files, out, err);
     if (keptRecording)
         out << "wrote         " << keptRecording->getFullPathName() << " (the return, mono 32-bit float)\n";

@@ -4,8 +4,8 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "CommandLineText.h"
-#include "CurvePlot.h"
 #include "MeasureFiles.h"
+#include "MeasurePicture.h"
 #include "MeasureReport.h"
 #include "MessageLoop.h"
 #include "MethodNames.h"
@@ -55,8 +55,10 @@ file.
   --latency-y S       X lags Y by S samples
   --auto-latency      accepted for older scripts: the delay is found by default
   --artist NAME       artist name in the file (default: the stored artist name)
-  --plot PLOT.png     also draw the curve over the measured X/Y pairs
-  --size WxH          plot size in pixels (default 640x640)
+  --plot PLOT.png     also draw the curve over the measured X/Y pairs, the covered input
+                      range and, on a steady tone, the device's harmonics against the
+                      curve's with the verdict
+  --size WxH          plot size in pixels (default 640x640, 1280x640 with the harmonics)
   --report R.json     also write what was measured and the verdict as a JSON object
 
 Without latency options the delay between X and Y is found over the measured part and up to
@@ -431,14 +433,6 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     result.reproductionErrorDb =
         analysis::reproductionWithFiltersDb(result.fittedTable, result.measuredX, result.returnedY, result.filters);
     result.curveOnlyErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
-
-    if (settings.renderPlot)
-    {
-        ScatterPoints scatter(result.measuredX.size());
-        for (size_t i = 0; i < scatter.size(); ++i)
-            scatter[i] = { result.measuredX[i], result.measuredY[i] };
-        result.plotPng = encodePng(renderCurvePlot(result.table, scatter, settings.plotWidth, settings.plotHeight));
-    }
     return result;
 }
 
@@ -541,9 +535,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     settings.artist = arguments.value("--artist");
     if (settings.artist)
         requirePrintable(*settings.artist, "--artist");
-    settings.renderPlot = arguments.has("--plot");
     if (const auto size = arguments.value("--size"))
-        std::tie(settings.plotWidth, settings.plotHeight) = parsePlotSize(*size);
+        settings.plotSize = parsePlotSize(*size);
 
     const auto input = fileFromArgument(arguments.positionals()[0]);
     const auto curveFile = fileFromArgument(*arguments.value("-o"));
@@ -593,7 +586,7 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
 
     files.add(curveFile, result.presetData);
     if (plotFile)
-        files.add(*plotFile, result.plotPng);
+        files.add(*plotFile, measurePicturePng(result, prepared, verdict, curveFile.getFileName(), settings.plotSize));
     if (reportFile)
     {
         const auto json = measureReportJson(result, prepared, verdict);

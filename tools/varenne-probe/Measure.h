@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace varenne_cli
@@ -28,9 +29,7 @@ struct MeasureSettings
     bool delayFromMarker = false; // X and Y are aligned by the probe's broadband marker
     bool delayFound = false;      // X and Y are aligned by the delay found over the take
     std::optional<juce::String> artist; // none: the stored artist name
-    bool renderPlot = false;
-    int plotWidth = 640;
-    int plotHeight = 640;
+    std::optional<std::pair<int, int>> plotSize; // --size; none: the picture's own default
     double timeoutMs = 600000.0;
 };
 
@@ -40,7 +39,6 @@ struct MeasureResult
     std::vector<double> fittedTable; // the same estimate in the units of measuredY, before any placing at f(0) = 0
     juce::MemoryBlock presetData; // the .tfunc file image
     juce::String artist;
-    juce::MemoryBlock plotPng; // empty unless a plot was asked for
     double latencyX = 0.0;     // as the parameters hold them (after their rounding)
     double latencyY = 0.0;
     int captureLength = 0;

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MeasurePicture.h"
+
+#include "MeasureReport.h"
+#include "MethodNames.h"
+#include "VerdictText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varenne_cli
+{
+namespace
+{
+juce::String decibels(double db)
+{
+    return tickText(std::round(db * 10.0) / 10.0) + " dB";
+}
+
+juce::String hertz(double hz)
+{
+    return (hz < 10.0 ? juce::String(hz, 1) : juce::String(juce::roundToInt(hz))) + " Hz";
+}
+
+// The pairs in the units of the curve the file holds: the fitted curve, moved and scaled when
+// it was placed at f(0) = 0 (table = gain * fitted + offset), and the pairs with it.
+ScatterPoints pairsOf(const MeasureResult& result)
+{
+    double gain = 1.0;
+    double offset = 0.0;
+    const auto& fitted = result.fittedTable;
+    if (fitted.size() == result.table.size() && !fitted.empty())
+    {
+        const auto [low, high] = std::minmax_element(fitted.begin(), fitted.end());
+        const auto i = static_cast<size_t>(low - fitted.begin());
+        const auto j = static_cast<size_t>(high - fitted.begin());
+        if (fitted[j] > fitted[i])
+        {
+            gain = (result.table[j] - result.table[i]) / (fitted[j] - fitted[i]);
+            offset = result.table[i] - gain * fitted[i];
+        }
+    }
+    ScatterPoints pairs(std::min(result.measuredX.size(), result.measuredY.size()));
+    for (size_t k = 0; k < pairs.size(); ++k)
+        pairs[k] = { result.measuredX[k], gain * result.measuredY[k] + offset };
+    return pairs;
+}
+
+juce::String delayFigure(const MeasureResult& result, const PreparedMeasurement& prepared)
+{
+    const double delay = usedDelay(result, prepared);
+    juce::String text = "Delay: ";
+    if (std::abs(delay) < 0.005)
+        text << "X and Y aligned";
+    else
+        text << (delay > 0.0 ? "Y lags X by " : "X lags Y by ") << juce::String(std::abs(delay), 2) << " samples";
+    switch (prepared.alignment.source)
+    {
+    case analysis::LatencySource::Marker:
+        return text + ", from the probe's marker";
+    case analysis::LatencySource::Correlation:
+        return text + ", detected";
+    case analysis::LatencySource::Options:
+        break;
+    }
+    return text + ", as given";
+}
+
+juce::String filtersFigure(const MeasureResult& result, double sampleRate)
+{
+    const auto& filters = result.filters;
+    if (!filters.estimated)
+        return "Filters: not estimated";
+    if (!filters.explained)
+        return "Filters: not compensated, the return's harmonics turn as no filtering around a curve turns them";
+    if (!filters.compensate)
+        return "Filters: none found around the curve";
+    const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
+    const double toneHz = filters.tone.omega * hertzPerOmega;
+    juce::StringArray found;
+    if (filters.delayBasis == analysis::DelayBasis::marker &&
+        std::tan(filters.beforePhase) > analysis::negligibleCorner)
+        found.add(juce::String::fromUTF8("\u2248 ") + hertz(toneHz * std::tan(filters.beforePhase)) + " before");
+    if (filters.after.b > analysis::negligibleCorner * filters.tone.omega)
+        found.add(juce::String::fromUTF8("\u2248 ") + hertz(filters.after.b * hertzPerOmega) + " after");
+    if (found.isEmpty())
+        return "Filters: none besides a delay";
+    return "Filters: high-pass " + found.joinIntoString(", ") + " the curve, compensated" +
+           (result.placedAtZero ? "; the curve placed at f(0) = 0" : "");
+}
+} // namespace
+
+PictureContent measurePicture(const MeasureResult& result, const PreparedMeasurement& prepared,
+                              const analysis::DeviceVerdict& verdict, const juce::String& curveName)
+{
+    const auto& settings = prepared.settings;
+    const double sampleRate = prepared.recording.sampleRate;
+    PictureContent content;
+    content.title.add(curveName);
+    content.title.add(methodDisplayName(settings.method));
+    content.title.add("capture " + juce::String(result.captureLength / 1024) + "k");
+    content.title.add("smoothing " + juce::String(settings.smoothing));
+
+    content.table = result.table;
+    content.pairs = pairsOf(result);
+    content.branchesDiffer = verdict.hysteresis && *verdict.hysteresis > analysis::VerdictLimits::hysteresis;
+    if (result.peakX > 0.0)
+        content.peakXDbfs = 20.0 * std::log10(result.peakX);
+    content.covered = result.covered;
+
+    // The device's return against the curve on the input it was measured from.
+    content.harmonics = analysis::compareHarmonics(result.table, result.measuredX, result.returnedY);
+    if (!content.harmonics.measured)
+        return content;
+    if (sampleRate > 0.0)
+        content.toneHz = content.harmonics.tone.omega * sampleRate / (2.0 * juce::MathConstants<double>::pi);
+    content.figures.add(verdict.isStatic ? juce::String("Device static")
+                                         : "Device not static: " + describeReasons(verdict).joinIntoString("; "));
+    auto error = "Reproduction error " + decibels(result.reproductionErrorDb);
+    if (result.filters.compensate)
+        error << " with the filters found, " << decibels(result.curveOnlyErrorDb) << " with the curve alone";
+    content.figures.add(error);
+    content.figures.add(delayFigure(result, prepared));
+    content.figures.add(filtersFigure(result, sampleRate));
+    if (verdict.betterMethod)
+        content.figures.add(juce::String(methodDisplayName(*verdict.betterMethod)) +
+                            " reproduces it better: " + decibels(verdict.otherMethodErrorDb) + " (--method " +
+                            methodOptionName(*verdict.betterMethod) + ")");
+    return content;
+}
+
+juce::MemoryBlock measurePicturePng(const MeasureResult& result, const PreparedMeasurement& prepared,
+                                    const analysis::DeviceVerdict& verdict, const juce::String& curveName,
+                                    const std::optional<std::pair<int, int>>& size)
+{
+    const auto picture = measurePicture(result, prepared, verdict, curveName);
+    const auto [width, height] = size.value_or(defaultPictureSize(picture));
+    return encodePng(renderPicture(picture, width, height));
+}
+} // namespace varenne_cli
