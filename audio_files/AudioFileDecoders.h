@@ -14,4 +14,7 @@ std::unique_ptr<AudioFileReader::Decoder> openPcmDecoder(const juce::File& file)
 // or a stream that ends before its stated length is an error here. Returns null when the file
 // is not FLAC; fails when it is but its stream information is missing or damaged.
 std::unique_ptr<AudioFileReader::Decoder> openFlacDecoder(const juce::File& file);
+// 64-bit float WAV, which JUCE's WAV reader does not read. Returns null for any other file;
+// fails when its header claims more frames than the file holds.
+std::unique_ptr<AudioFileReader::Decoder> openFloat64WavDecoder(const juce::File& file);
 } // namespace audio_files

@@ -19,6 +19,8 @@ AudioFileReader::AudioFileReader(const juce::File& audioFile) : file(audioFile)
     requireRegularFile(file);
     decoder = openFlacDecoder(file);
     if (decoder == nullptr)
+        decoder = openFloat64WavDecoder(file);
+    if (decoder == nullptr)
         decoder = openPcmDecoder(file);
     if (decoder == nullptr)
         fail(file.getFullPathName() + ": cannot be read as a WAV, AIFF or FLAC file");

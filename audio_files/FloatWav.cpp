@@ -3,42 +3,45 @@
 
 #include "audio_files/FileError.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <cmath>
 
 namespace audio_files
 {
-namespace
-{
-constexpr int chunkFrames = 1 << 16;
-} // namespace
-
 juce::MemoryBlock encodeFloatWav(const std::vector<std::vector<double>>& channels, double sampleRate)
 {
-    juce::MemoryBlock block;
-    const int numChannels = static_cast<int>(channels.size());
-    const size_t length = channels.empty() ? 0 : channels.front().size();
-    {
-        auto stream = std::make_unique<juce::MemoryOutputStream>(block, false);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), 32, {}, 0));
-        if (writer == nullptr)
-            fail("cannot create a WAV writer for " + juce::String(numChannels) +
-                 (numChannels == 1 ? " channel" : " channels") + " at " + juce::String(sampleRate) + " Hz");
-        stream.release(); // the writer owns the stream now
+    const auto numChannels = static_cast<juce::uint32>(channels.size());
+    const size_t frames = channels.empty() ? 0 : channels.front().size();
+    const auto rate = static_cast<juce::uint32>(std::lround(sampleRate));
+    const juce::uint64 dataBytes = static_cast<juce::uint64>(frames) * numChannels * 4;
+    // The RIFF sizes are 32 bits: 18 + 4 + 12 + 8 bytes of header besides the data.
+    if (numChannels == 0 || numChannels > 65535 || rate == 0 || dataBytes > 0xffffffffULL - 64)
+        fail("cannot encode a WAV of " + juce::String(static_cast<int>(numChannels)) + " channels, " +
+             juce::String(static_cast<juce::int64>(frames)) + " frames at " + juce::String(sampleRate) + " Hz");
 
-        juce::AudioBuffer<float> chunk(numChannels, chunkFrames);
-        for (size_t start = 0; start < length; start += chunkFrames)
-        {
-            const int n = static_cast<int>(juce::jmin<size_t>(chunkFrames, length - start));
-            for (int c = 0; c < numChannels; ++c)
-                for (int i = 0; i < n; ++i)
-                    chunk.setSample(
-                        c, i, static_cast<float>(channels[static_cast<size_t>(c)][start + static_cast<size_t>(i)]));
-            if (!writer->writeFromAudioSampleBuffer(chunk, 0, n))
-                fail("cannot encode the WAV data");
-        }
-    }
-    return block;
+    // IEEE float with the complete fmt chunk (cbSize 0) and the fact chunk that non-PCM data
+    // needs, as every reader expects them.
+    juce::MemoryOutputStream out(static_cast<size_t>(dataBytes) + 64);
+    const auto blockAlign = static_cast<juce::uint16>(numChannels * 4);
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(4 + (8 + 18) + (8 + 4) + 8 + dataBytes));
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    out.writeInt(18);
+    out.writeShort(3); // WAVE_FORMAT_IEEE_FLOAT
+    out.writeShort(static_cast<short>(numChannels));
+    out.writeInt(static_cast<int>(rate));
+    out.writeInt(static_cast<int>(rate * blockAlign));
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(32);
+    out.writeShort(0);
+    out.write("fact", 4);
+    out.writeInt(4);
+    out.writeInt(static_cast<int>(frames));
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(dataBytes));
+    for (size_t i = 0; i < frames; ++i)
+        for (const auto& channel : channels)
+            out.writeFloat(static_cast<float>(channel[i]));
+    return out.getMemoryBlock();
 }
 } // namespace audio_files

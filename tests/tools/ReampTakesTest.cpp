@@ -211,3 +211,60 @@ TEST(ReampTakeMistakes, ANoisyReturnIsARecordingProblem)
     EXPECT_LT(static_cast<double>(report["noiseMarginDb"]), 30.0);
 }
 } // namespace
+
+namespace
+{
+// A 64-bit float WAV as analysis tools write it: fmt of IEEE float, 64 bits.
+void writeFloat64Wav(const juce::File& file, const std::vector<std::vector<double>>& channels)
+{
+    juce::MemoryOutputStream out;
+    const auto frames = static_cast<int>(channels.front().size());
+    const auto numChannels = static_cast<short>(channels.size());
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + 16 + 8 + frames * numChannels * 8);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    out.writeInt(16);
+    out.writeShort(3);
+    out.writeShort(numChannels);
+    out.writeInt(48000);
+    out.writeInt(48000 * numChannels * 8);
+    out.writeShort(static_cast<short>(numChannels * 8));
+    out.writeShort(64);
+    out.write("data", 4);
+    out.writeInt(frames * numChannels * 8);
+    for (int i = 0; i < frames; ++i)
+        for (const auto& channel : channels)
+            out.writeDouble(channel[static_cast<size_t>(i)]);
+    file.replaceWithData(out.getData(), out.getDataSize());
+}
+
+// 64-bit float takes are read (as their 32-bit copies), and the WAVs the tool writes carry the
+// complete header of float data: an 18-byte fmt chunk and a fact chunk.
+TEST(ReampTakeFiles, SixtyFourBitFloatIsReadAndWrittenWavsAreComplete)
+{
+    TempFolder folder;
+    const auto take = record(music(), device, 40000, 0.0, 7.0);
+    writeFloat64Wav(folder.file("take64.wav"), { take.x, take.y });
+    writeWav(folder.file("take32.wav"), { take.x, take.y });
+    for (const auto* name : { "take64", "take32" })
+        ASSERT_EQ(runInProcess(folder.resolve({ "measure", juce::String("@") + name + ".wav", "-o",
+                                                juce::String("@") + name + ".tfunc", "--length", "16k" }))
+                      .exitCode,
+                  0)
+            << name;
+    EXPECT_EQ(readTable(folder.file("take64.tfunc")), readTable(folder.file("take32.tfunc")));
+
+    ASSERT_EQ(runInProcess(folder.resolve({ "signal", "-o", "@probe.wav" })).exitCode, 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(folder.file("probe.wav").loadFileAsData(bytes));
+    const auto* data = static_cast<const char*>(bytes.getData());
+    ASSERT_GT(bytes.getSize(), 58u);
+    EXPECT_EQ(std::string(data + 12, 4), "fmt ");
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(data + 16), 18u);
+    EXPECT_EQ(juce::ByteOrder::littleEndianShort(data + 20), 3u);
+    EXPECT_EQ(juce::ByteOrder::littleEndianShort(data + 36), 0u); // cbSize
+    EXPECT_EQ(std::string(data + 38, 4), "fact");
+    EXPECT_EQ(std::string(data + 50, 4), "data");
+}
+} // namespace

@@ -31,7 +31,14 @@ CurveFile readCurveFile(const juce::File& file)
 
     const auto decoded = decodePresetData(data.getData(), data.getSize());
     if (!decoded.success)
+    {
+        // Bytes that are no preset at all (a WAV, a text) get plain words; a preset that is
+        // damaged or of another version keeps the decoder's finding.
+        if (!readValueTreeSafely(data.getData(), data.getSize()).hasType("Preset"))
+            fail(name + ": is not a transfer-function file: it does not hold a curve that Varenne Probe writes "
+                        "(.tfunc)");
         fail(name + ": not a transfer-function file: " + decoded.errorMessage);
+    }
 
     CurveFile curve;
     curve.table = decoded.decodedTable;

@@ -11,7 +11,7 @@
 
 namespace varenne_cli
 {
-const char* const demoRecordingHelp = R"(usage: varenne-probe demo-recording OUT.wav [--sample-rate HZ]
+const char* const demoRecordingHelp = R"(usage: varenne-probe demo-recording OUT.wav [--rate HZ]
 
 Writes what an example device returns when the probe signal of 'varenne-probe signal' is
 played through it: a soft clip with a little asymmetry, y = 0.8 (tanh(2.5 (x + 0.1)) -
@@ -77,15 +77,15 @@ audio_files::Recording makeDemoRecording(double sampleRate)
 
 int runDemoRecordingCommand(const juce::StringArray& args, std::ostream& out, std::ostream&)
 {
-    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "--sample-rate" } });
+    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "--rate" } });
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << demoRecordingHelp;
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("demo-recording needs exactly one OUT.wav");
-    const double sampleRate = arguments.number("--sample-rate", 8000.0, 384000.0).value_or(48000.0);
+        failUsage("demo-recording needs exactly one OUT.wav, " + juce::String(arguments.positionals().size()) + " given: varenne-probe demo-recording OUT.wav [--rate HZ]");
+    const double sampleRate = arguments.number("--rate", 8000.0, 384000.0).value_or(48000.0);
 
     const auto target = fileFromArgument(arguments.positionals()[0]);
     const auto recording = makeDemoRecording(sampleRate);

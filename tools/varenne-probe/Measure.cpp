@@ -526,7 +526,7 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("measure needs exactly one recording IN (see varenne-probe measure --help)");
+        failUsage("measure needs exactly one recording IN, " + juce::String(arguments.positionals().size()) + " given: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]");
     if (!arguments.has("-o"))
         failUsage("measure needs -o CURVE.tfunc");
 

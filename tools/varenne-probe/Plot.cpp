@@ -82,7 +82,7 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("plot needs exactly one CURVE.tfunc (see varenne-probe plot --help)");
+        failUsage("plot needs exactly one CURVE.tfunc, " + juce::String(arguments.positionals().size()) + " given: varenne-probe plot CURVE.tfunc -o PLOT.png [--scatter IN] [--size WxH]");
     if (!arguments.has("-o"))
         failUsage("plot needs -o PLOT.png");
     for (const auto& option : measurementOptionSpecs)

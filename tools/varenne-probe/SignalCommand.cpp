@@ -39,7 +39,7 @@ int runSignalCommand(const juce::StringArray& args, std::ostream& out, std::ostr
         return 0;
     }
     if (!arguments.positionals().isEmpty())
-        failUsage("signal takes no positional arguments (see varenne-probe signal --help)");
+        failUsage("signal takes no positional arguments: varenne-probe signal -o PROBE.wav [--rate HZ]");
     if (!arguments.has("-o"))
         failUsage("signal needs -o PROBE.wav");
     const double sampleRate = arguments.number("--rate", 8000.0, 384000.0).value_or(48000.0);
