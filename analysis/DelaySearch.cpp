@@ -85,7 +85,8 @@ FoundDelay searchDelay(const std::vector<double>& xIn, const std::vector<double>
     if (length < 4 * static_cast<std::size_t>(refinementReach) || maxLag > (std::size_t { 1 } << 26) ||
         length > (std::size_t { 1 } << 26))
         return result;
-    const auto finite = [](const std::vector<double>& v) { return std::all_of(v.begin(), v.end(), [](double s) { return std::isfinite(s); }); };
+    const auto finite = [](const std::vector<double>& v)
+    { return std::all_of(v.begin(), v.end(), [](double s) { return std::isfinite(s); }); };
     if (!finite(xIn) || !finite(y))
         return result;
 
@@ -94,8 +95,8 @@ FoundDelay searchDelay(const std::vector<double>& xIn, const std::vector<double>
     std::vector<double> region(span, 0.0);
     for (std::size_t j = 0; j < span; ++j)
     {
-        const auto at = static_cast<std::ptrdiff_t>(yOffset) - static_cast<std::ptrdiff_t>(maxLag) +
-                        static_cast<std::ptrdiff_t>(j);
+        const auto at =
+            static_cast<std::ptrdiff_t>(yOffset) - static_cast<std::ptrdiff_t>(maxLag) + static_cast<std::ptrdiff_t>(j);
         if (at >= 0 && at < static_cast<std::ptrdiff_t>(y.size()))
             region[j] = y[static_cast<std::size_t>(at)];
     }

@@ -78,7 +78,7 @@ Pairs probePairs(const MeasurementFindings& findings, const ProbeAlignment& reco
 
 // The curve's output over the pairs and their Y, each without its mean when the pairs say so.
 std::pair<std::vector<double>, std::vector<double>> predictedAndActual(const std::vector<double>& table,
-                                                                      const Pairs& pairs)
+                                                                       const Pairs& pairs)
 {
     std::vector<double> predicted(pairs.x.size());
     for (size_t i = 0; i < pairs.x.size(); ++i)

@@ -99,7 +99,8 @@ Parameters refine(const std::vector<Observation>& observations, Parameters p, co
     {
         std::vector<double> r(observations.size());
         for (std::size_t i = 0; i < observations.size(); ++i)
-            r[i] = std::sqrt(observations[i].weight) * std::sin(observations[i].theta - modelPhase(q, observations[i].k));
+            r[i] =
+                std::sqrt(observations[i].weight) * std::sin(observations[i].theta - modelPhase(q, observations[i].k));
         return r;
     };
     const auto cost = [](const std::vector<double>& r)

@@ -59,8 +59,8 @@ struct FilterSeparation
     DelayBasis delayBasis = DelayBasis::given;
     double beforePhase = 0.0; // radians the tone leads by at the curve (a delay when it is negative)
     HighPassModel after;
-    double phaseMisfit = 0.0; // RMS of the harmonics' phase left unexplained, weighted by energy
-    bool returnHoldsDc = true; // Y keeps the curve's mean (no high-pass after the curve removed it)
+    double phaseMisfit = 0.0;                 // RMS of the harmonics' phase left unexplained, weighted by energy
+    bool returnHoldsDc = true;                // Y keeps the curve's mean (no high-pass after the curve removed it)
     std::vector<HarmonicFiltering> harmonics; // 1 .. reportedHarmonics, where Y holds them
 
     double beforeGain() const; // at the tone, taken as a first-order high-pass
@@ -80,10 +80,10 @@ constexpr double negligibleCorner = 0.004;
 FilterSeparation separateFilters(const std::vector<double>& x, const std::vector<double>& y, DelayBasis basis);
 
 // The capture as the curve itself saw it: X turned by the phase of the filter before the curve
-// unless the delay was given (its gain at the tone is left out, so X keeps its peak), and the harmonics of Y freed of the
-// high-pass after it. What Y holds besides the harmonics (noise, anything a static curve
-// cannot explain) stays as it is. Works on any stretch of the same tone (the probe's level
-// segments too). Returns x and y unchanged when nothing is to be compensated.
+// unless the delay was given (its gain at the tone is left out, so X keeps its peak), and the harmonics of Y freed of
+// the high-pass after it. What Y holds besides the harmonics (noise, anything a static curve cannot explain) stays as
+// it is. Works on any stretch of the same tone (the probe's level segments too). Returns x and y unchanged when nothing
+// is to be compensated.
 struct CompensatedPairs
 {
     std::vector<double> x;

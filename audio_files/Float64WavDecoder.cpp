@@ -18,8 +18,8 @@ constexpr int maxChannels = 256;
 class Float64WavDecoder final : public AudioFileReader::Decoder
 {
 public:
-    Float64WavDecoder(std::unique_ptr<juce::FileInputStream> in, juce::int64 dataOffset) :
-        stream(std::move(in)), dataStart(dataOffset)
+    Float64WavDecoder(std::unique_ptr<juce::FileInputStream> in, juce::int64 dataOffset)
+        : stream(std::move(in)), dataStart(dataOffset)
     {
     }
 
@@ -35,8 +35,10 @@ public:
             for (int c = 0; c < numChannels; ++c)
             {
                 double v = 0.0;
-                std::memcpy(&v, scratch.data() + (static_cast<size_t>(i) * static_cast<size_t>(numChannels) +
-                                                  static_cast<size_t>(c)) * 8,
+                std::memcpy(&v,
+                            scratch.data() +
+                                (static_cast<size_t>(i) * static_cast<size_t>(numChannels) + static_cast<size_t>(c)) *
+                                    8,
                             8);
                 v = juce::ByteOrder::swapIfBigEndian(v);
                 into.setSample(c, i, static_cast<float>(v));
@@ -86,7 +88,8 @@ std::unique_ptr<AudioFileReader::Decoder> openFloat64WavDecoder(const juce::File
         if (std::memcmp(header, "fmt ", 4) == 0)
         {
             char fmt[40] = {};
-            if (size < 16 || body + size > fileSize || stream->read(fmt, static_cast<int>(juce::jmin<juce::int64>(size, 40))) < 16)
+            if (size < 16 || body + size > fileSize ||
+                stream->read(fmt, static_cast<int>(juce::jmin<juce::int64>(size, 40))) < 16)
                 return nullptr;
             const auto tag = littleEndian16(fmt);
             channels = littleEndian16(fmt + 2);

@@ -82,8 +82,9 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     const juce::File& fileY = out != nullptr ? *output : input;
     const int channelX = request.channelX;
     const int channelY = request.channelYGiven ? request.channelY : (out != nullptr ? 0 : 1);
-    for (const auto& [reader, file, channel] : { std::tuple<AudioFileReader&, const juce::File&, int> { in, input, channelX },
-                                                 std::tuple<AudioFileReader&, const juce::File&, int> { readerY, fileY, channelY } })
+    for (const auto& [reader, file, channel] :
+         { std::tuple<AudioFileReader&, const juce::File&, int> { in, input, channelX },
+           std::tuple<AudioFileReader&, const juce::File&, int> { readerY, fileY, channelY } })
         if (channel < 0 || channel >= reader.getNumChannels())
             fail(file.getFullPathName() + ": has " + describeChannels(reader.getNumChannels()) + ", no channel " +
                  juce::String(channel) + " (channels count from 0)");
@@ -110,7 +111,8 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     const auto rate = recording.sampleRate;
     const auto head = static_cast<juce::int64>(analysis::Probe::headFramesAt(rate));
     if (lengthX >= head)
-        recording.probe = probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)], rate);
+        recording.probe =
+            probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)], rate);
     if (recording.probe)
     {
         const auto probeLength = static_cast<juce::int64>(recording.probe->length());
@@ -148,7 +150,8 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
         const auto windowBlocks = static_cast<size_t>((window + takeBlockFrames - 1) / takeBlockFrames);
         if (const auto first = analysis::widestWindow(blocks, windowBlocks))
             start = juce::jmin(total - window, static_cast<juce::int64>(*first) * takeBlockFrames);
-        else if (std::all_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.finite && b.low == 0.0 && b.high == 0.0; }))
+        else if (std::all_of(blocks.begin(), blocks.end(),
+                             [](const auto& b) { return b.finite && b.low == 0.0 && b.high == 0.0; }))
             fail(channelName(input, channelX, "X") + " is silent");
     }
 
@@ -177,7 +180,8 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     recording.y.insert(recording.y.end(), marginAfterY.begin(), marginAfterY.end());
     if (silent(recording.y))
         fail(channelName(fileY, channelY, "Y") + " is silent" +
-             (request.placement == TakeRequest::Placement::widest ? juce::String() : juce::String(" in the measured part")));
+             (request.placement == TakeRequest::Placement::widest ? juce::String()
+                                                                  : juce::String(" in the measured part")));
     return recording;
 }
 } // namespace audio_files

@@ -110,6 +110,8 @@ TEST(CaptureAnalysis, EachMethodsErrorIsMeasuredOnTheSameCapture)
     const double mean = analysis::reproductionErrorOfMethod(nx, ny, ny, {}, EstimationMethod::Mean, 50);
     EXPECT_LT(odr, -40.0);
     EXPECT_LT(odr, mean - 10.0);
-    EXPECT_EQ(analysis::reproductionErrorOfMethod(nx, std::vector<double>(10, 0.5), std::vector<double>(10, 0.5), {}, EstimationMethod::Odr, 50), 0.0);
+    EXPECT_EQ(analysis::reproductionErrorOfMethod(nx, std::vector<double>(10, 0.5), std::vector<double>(10, 0.5), {},
+                                                  EstimationMethod::Odr, 50),
+              0.0);
 }
 } // namespace

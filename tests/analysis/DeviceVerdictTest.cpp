@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The verdict on a device from plain findings: each limit crossed gives its reason.
 #include "analysis/DeviceVerdict.h"
-#include "analysis/ToneAnalysis.h"
 #include "ProbeReturns.h"
+#include "analysis/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The filtering around a curve, found on a steady tone and taken out: generated chains of
 // coupling high-passes and the converters' low-pass around known curves.
+#include "analysis/FilterSeparation.h"
 #include "GeneratedChains.h"
 #include "analysis/CaptureAnalysis.h"
-#include "analysis/FilterSeparation.h"
 #include "estimation/TransferEstimator.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ double corner(double omega)
 struct Measured
 {
     analysis::FilterSeparation filters;
-    std::vector<double> x, y;             // as played and returned, aligned
+    std::vector<double> x, y; // as played and returned, aligned
     analysis::CompensatedPairs compensated;
 };
 
@@ -65,26 +65,15 @@ void PrintTo(const ChainCase& c, std::ostream* os)
     *os << c.name;
 }
 
-double softClip(double x)
-{
-    return std::tanh(2.2 * x);
-}
-
-double tubeLike(double x)
-{
-    return std::tanh(2.0 * x + 0.6) - std::tanh(0.6);
-}
-
-double hardKnee(double x)
-{
-    return std::clamp(x, -0.6, 0.6);
-}
-
 const ChainCase chainCases[] = {
-    { "softClipBehindAnInterface", softClip, { {}, { { 2, 2.0 } } }, 2.0 * std::sqrt(2.0), 1e-2 },
-    { "softClipInCouplingCapacitors", softClip, { { { 1, 15.0 } }, { { 1, 3.0 }, { 1, 8.0 } } }, 11.0, 1e-2 },
-    { "tubeLikeInStrongFilters", tubeLike, { { { 2, 40.0 } }, { { 1, 40.0 }, { 2, 1.0 } } }, 40.0 + std::sqrt(2.0), 1e-2 },
-    { "hardKneeInSecondOrders", hardKnee, { { { 2, 40.0 } }, { { 2, 40.0 } } }, 40.0 * std::sqrt(2.0), 2e-2 },
+    { "softClipBehindAnInterface", chains::softClip, { {}, { { 2, 2.0 } } }, 2.0 * std::sqrt(2.0), 1e-2 },
+    { "softClipInCouplingCapacitors", chains::softClip, { { { 1, 15.0 } }, { { 1, 3.0 }, { 1, 8.0 } } }, 11.0, 1e-2 },
+    { "tubeLikeInStrongFilters",
+      chains::tubeLike,
+      { { { 2, 40.0 } }, { { 1, 40.0 }, { 2, 1.0 } } },
+      40.0 + std::sqrt(2.0),
+      1e-2 },
+    { "hardKneeInSecondOrders", chains::hardClip, { { { 2, 40.0 } }, { { 2, 40.0 } } }, 40.0 * std::sqrt(2.0), 2e-2 },
 };
 
 class FilterSeparation : public testing::TestWithParam<ChainCase>
@@ -115,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Chains, FilterSeparation, testing::ValuesIn(chainCases)
 
 TEST(FilterSeparationLimits, AnIdealDeviceIsLeftAsItIs)
 {
-    const auto m = measure(chains::staticCurve(softClip), { {}, {}, false });
+    const auto m = measure(chains::staticCurve(chains::softClip), { {}, {}, false });
     ASSERT_TRUE(m.filters.estimated);
     EXPECT_TRUE(m.filters.explained);
     EXPECT_FALSE(m.filters.compensate);
@@ -141,7 +130,7 @@ TEST(FilterSeparationLimits, NothingIsEstimatedWithoutASteadyTone)
         v = gauss(random);
     auto y = x;
     for (double& v : y)
-        v = softClip(v);
+        v = chains::softClip(v);
     EXPECT_FALSE(analysis::separateFilters(x, y, analysis::DelayBasis::estimated).estimated);
     EXPECT_FALSE(analysis::separateFilters({}, {}, analysis::DelayBasis::estimated).estimated);
     std::vector<double> withNaN = chains::tone(toneHz, amplitude, rate, length);

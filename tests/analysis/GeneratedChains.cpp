@@ -99,6 +99,21 @@ std::complex<double> analogResponse(const HighPass& h, double hz)
 }
 } // namespace
 
+double softClip(double x)
+{
+    return std::tanh(2.2 * x);
+}
+
+double tubeLike(double x)
+{
+    return std::tanh(2.0 * x + 0.6) - std::tanh(0.6);
+}
+
+double hardClip(double x)
+{
+    return std::clamp(x, -0.6, 0.6);
+}
+
 Device staticCurve(Curve f)
 {
     return [f](const std::vector<double>& x, double)
@@ -154,8 +169,8 @@ Device backlash()
     };
 }
 
-std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain,
-                         double sampleRate, size_t length)
+std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain, double sampleRate,
+                         size_t length)
 {
     auto v = delayed(input, chain.delay, length);
     filter(v, sectionsOf(chain.before, sampleRate));

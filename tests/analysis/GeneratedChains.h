@@ -30,6 +30,10 @@ struct Chain
 };
 
 Device staticCurve(Curve f);
+// Curves of gear: a soft clip tanh(2.2 x), a tube-like asymmetric one, a hard clip at 0.6.
+double softClip(double x);
+double tubeLike(double x);
+double hardClip(double x);
 // Around tanh(2.2 x): a compressor (5 ms attack, 100 ms release, gain 1 / (1 + 4 envelope)), a
 // 75 ms echo at 0.3, and a backlash of +-0.05 before the curve (true hysteresis).
 Device compressor();
@@ -37,8 +41,8 @@ Device echo();
 Device backlash();
 
 // What comes back of `input` through the chain at `sampleRate`, `length` samples long.
-std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain,
-                         double sampleRate, size_t length);
+std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain, double sampleRate,
+                         size_t length);
 
 // The chain's high-passes' complex response at hz, as analog sections (the bilinear ones are
 // that far below Nyquist).

@@ -3,8 +3,8 @@
 // back-end, running in real time) and a device client built for the tests, each started and
 // stopped by the test that uses it.
 #include "ChildProcess.h"
-#include "analysis/Probe.h"
 #include "ToolTestSupport.h"
+#include "analysis/Probe.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,6 +23,7 @@
 #include <sched.h>
 #include <set>
 #include <sys/file.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -175,10 +176,16 @@ public:
         server.wait(5000);
     }
 
-    // Every port with its connections, as jack_lsp -c prints them.
+    // Every port with its connections, as jack_lsp -c prints them. A client can fail to open
+    // while the server is busy with another one going: asked again, a few times.
     std::string connections() const
     {
-        const auto lsp = runToEnd({ "jack_lsp", "-c" }, 10000);
+        auto lsp = runToEnd({ "jack_lsp", "-c" }, 10000);
+        for (int attempt = 1; attempt < 4 && lsp.exitCode != 0; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+            lsp = runToEnd({ "jack_lsp", "-c" }, 10000);
+        }
         EXPECT_EQ(lsp.exitCode, 0) << lsp.err;
         return lsp.out;
     }

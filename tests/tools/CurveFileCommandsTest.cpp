@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // measure -> info / plot / apply, and the measured file against the plug-in's own export.
 #include "CurveFile.h"
+#include "MeasureFiles.h"
 #include "MessagePump.h"
 #include "Picture.h"
 #include "Plot.h"
-#include "MeasureFiles.h"
 #include "ToolTestSupport.h"
 #include "audio_files/RecordingReader.h"
 #include "presets/ArtistSettings.h"
@@ -161,9 +161,8 @@ TEST_F(CurveFileCommands, ApplyReproducesYWithinTheReportedError)
 TEST_F(CurveFileCommands, PlotDrawsTheCurveWhereTheDeviceIs)
 {
     ASSERT_EQ(measure({}).exitCode, 0);
-    const auto run = runInProcess(
-        { "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200", "--scatter", path("in.wav"),
-          "--length", "16k" });
+    const auto run = runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--size", "300x200",
+                                    "--scatter", path("in.wav"), "--length", "16k" });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto image = juce::ImageFileFormat::loadFrom(folder.file("plot.png"));
     ASSERT_TRUE(image.isValid());
@@ -218,10 +217,10 @@ TEST_F(CurveFileCommands, PictureHasTheHarmonicsPanelForASteadyToneOnly)
     EXPECT_EQ(sizeOf("tone.png"), std::pair(1280, 640));
     ASSERT_EQ(measure({ "--plot", path("narrow.png"), "--size", "480x700" }).exitCode, 0);
     EXPECT_EQ(sizeOf("narrow.png"), std::pair(480, 700));
-    ASSERT_EQ(
-        runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--scatter", path("in.wav"), "--length", "16k" })
-            .exitCode,
-        0);
+    ASSERT_EQ(runInProcess({ "plot", path("curve.tfunc"), "-o", path("plot.png"), "--scatter", path("in.wav"),
+                             "--length", "16k" })
+                  .exitCode,
+              0);
     EXPECT_EQ(sizeOf("plot.png"), std::pair(1280, 640));
     ASSERT_EQ(runInProcess({ "plot", path("curve.tfunc"), "-o", path("bare.png") }).exitCode, 0);
     EXPECT_EQ(sizeOf("bare.png"), std::pair(640, 640));
@@ -236,11 +235,10 @@ TEST_F(CurveFileCommands, PictureHasTheHarmonicsPanelForASteadyToneOnly)
                   .exitCode,
               0);
     EXPECT_EQ(sizeOf("chord.png"), std::pair(640, 640));
-    ASSERT_EQ(
-        runInProcess({ "plot", path("chord.tfunc"), "-o", path("chord-plot.png"), "--scatter", path("chord.wav"),
-                       "--length", "16k" })
-            .exitCode,
-        0);
+    ASSERT_EQ(runInProcess({ "plot", path("chord.tfunc"), "-o", path("chord-plot.png"), "--scatter", path("chord.wav"),
+                             "--length", "16k" })
+                  .exitCode,
+              0);
     EXPECT_EQ(sizeOf("chord-plot.png"), std::pair(640, 640));
 }
 

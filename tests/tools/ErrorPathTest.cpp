@@ -75,7 +75,8 @@ const FailureCase errorCases[] = {
     { "measureWithTooManyRecordings",
       { "measure", "@good.wav", "@good.wav", "-o", "@out.tfunc" },
       2,
-      "measure needs exactly one recording IN, 2 given: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]" },
+      "measure needs exactly one recording IN, 2 given: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc "
+      "[options]" },
     { "infoOnMissingFile", { "info", "@absent.tfunc" }, 1, "no such file" },
     { "applySilence", { "apply", "@keep.tfunc", "@silentMono.wav", "-o", "@out.wav" }, 1, "the input is silent" },
     { "plotBadSize", { "plot", "@keep.tfunc", "-o", "@out.png", "--size", "wide" }, 2, "is not WIDTHxHEIGHT" },

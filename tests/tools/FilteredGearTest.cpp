@@ -5,8 +5,8 @@
 // filters out, measure the curve between them and call the static ones static, while a
 // compressor, an echo and a backlash inside the same filters stay not static.
 #include "GeneratedChains.h"
-#include "analysis/Probe.h"
 #include "ToolTestSupport.h"
+#include "analysis/Probe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +20,15 @@ struct GearCase
 {
     const char* name;
     double rate;
-    chains::Curve curve;     // the static curve inside, or nothing for a device with memory
-    chains::Device device;   // the device with memory, when there is no curve
+    chains::Curve curve;   // the static curve inside, or nothing for a device with memory
+    chains::Device device; // the device with memory, when there is no curve
     chains::Chain chain;
-    double tolerance;        // of the curve's shape (offset and scale aside)
+    double tolerance; // of the curve's shape (offset and scale aside)
 };
 
 void PrintTo(const GearCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-double softClip(double x)
-{
-    return std::tanh(2.2 * x);
-}
-
-double tubeLike(double x)
-{
-    return std::tanh(2.0 * x + 0.6) - std::tanh(0.6);
-}
-
-double hardClip(double x)
-{
-    return std::clamp(x, -0.6, 0.6);
 }
 
 double kneeWithTwoSlopes(double x)
@@ -52,16 +37,28 @@ double kneeWithTwoSlopes(double x)
 }
 
 // The interface's DC blocker, the device's input and output coupling.
-const chains::Chain interface { {}, { { 2, 2.0 } }, true, 1234.37 };
+const chains::Chain interface {
+    {}, { { 2, 2.0 } }, true, 1234.37
+};
 const chains::Chain coupled { { { 1, 15.0 } }, { { 1, 3.0 }, { 1, 8.0 } }, true, 321.6 };
 const chains::Chain strong { { { 2, 40.0 } }, { { 1, 40.0 }, { 2, 1.0 } }, true, -2345.2 };
 
 const GearCase gearCases[] = {
-    { "softClipBehindAnInterfaceInput", 48000.0, softClip, nullptr, interface, 1e-2 },
-    { "softClipInCouplingCapacitors", 48000.0, softClip, nullptr, coupled, 1e-2 },
-    { "tubeLikeInStrongFiltersAt44k", 44100.0, tubeLike, nullptr, strong, 1e-2 },
-    { "tubeLikeOneHertzBeforeAt96k", 96000.0, tubeLike, nullptr, { { { 1, 1.0 } }, { { 1, 20.0 } }, true, 17.2 }, 1e-2 },
-    { "hardClipInSecondOrders", 48000.0, hardClip, nullptr, { { { 2, 40.0 } }, { { 2, 40.0 } }, true, 800.0 }, 2e-2 },
+    { "softClipBehindAnInterfaceInput", 48000.0, chains::softClip, nullptr, interface, 1e-2 },
+    { "softClipInCouplingCapacitors", 48000.0, chains::softClip, nullptr, coupled, 1e-2 },
+    { "tubeLikeInStrongFiltersAt44k", 44100.0, chains::tubeLike, nullptr, strong, 1e-2 },
+    { "tubeLikeOneHertzBeforeAt96k",
+      96000.0,
+      chains::tubeLike,
+      nullptr,
+      { { { 1, 1.0 } }, { { 1, 20.0 } }, true, 17.2 },
+      1e-2 },
+    { "hardClipInSecondOrders",
+      48000.0,
+      chains::hardClip,
+      nullptr,
+      { { { 2, 40.0 } }, { { 2, 40.0 } }, true, 800.0 },
+      2e-2 },
     { "hardKneeBehindCouplingAt44k", 44100.0, kneeWithTwoSlopes, nullptr, coupled, 2e-2 },
     { "compressorInCouplingCapacitors", 48000.0, nullptr, chains::compressor(), coupled, 0.0 },
     { "echoInCouplingCapacitors", 48000.0, nullptr, chains::echo(), coupled, 0.0 },
@@ -112,7 +109,7 @@ TEST(FilteredGearSteadyTone, PlainRecordingOfASineIsMeasuredBetweenTheFilters)
     constexpr double rate = 48000.0;
     TempFolder folder;
     const auto x = chains::tone(220.0, 0.9, rate, 3 * 65536);
-    const auto y = chains::play(x, chains::staticCurve(softClip), coupled, rate, x.size());
+    const auto y = chains::play(x, chains::staticCurve(chains::softClip), coupled, rate, x.size());
     writeWav(folder.file("take.wav"), { x, y }, rate);
 
     const auto run = runInProcess(
@@ -124,7 +121,7 @@ TEST(FilteredGearSteadyTone, PlainRecordingOfASineIsMeasuredBetweenTheFilters)
     // Without the probe's markers a filter before the curve is one more delay.
     EXPECT_FALSE(static_cast<bool>(report["filters"]["before"]["toldFromDelay"]));
     EXPECT_NE(run.out.find("after the curve; compensated (220.0 Hz tone)"), std::string::npos) << run.out;
-    EXPECT_LT(chains::shapeError(readTable(folder.file("curve.tfunc")), softClip,
+    EXPECT_LT(chains::shapeError(readTable(folder.file("curve.tfunc")), chains::softClip,
                                  0.9 * chains::gainBefore(coupled, 220.0), 0.98),
               1e-2);
 }
@@ -133,11 +130,12 @@ TEST(FilteredGearSteadyTone, PlainRecordingOfASineIsMeasuredBetweenTheFilters)
 TEST(FilteredGearSteadyTone, FiltersAreNotEstimatedWithoutASteadyTone)
 {
     TempFolder folder;
-    const auto take = record([](double t) { return 0.6 * std::sin(0.01 * t) * std::sin(0.0031 * t * (1.0 + 1e-5 * t)); },
-                             softClip, 70000);
+    const auto take =
+        record([](double t) { return 0.6 * std::sin(0.01 * t) * std::sin(0.0031 * t * (1.0 + 1e-5 * t)); },
+               chains::softClip, 70000);
     writeWav(folder.file("take.wav"), { take.x, take.y });
-    const auto run = runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc", "--report",
-                                                   "@report.json", "--length", "16k" }));
+    const auto run = runInProcess(folder.resolve(
+        { "measure", "@take.wav", "-o", "@curve.tfunc", "--report", "@report.json", "--length", "16k" }));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("filters       not estimated: the measured part is not a steady tone\n"), std::string::npos)
         << run.out;

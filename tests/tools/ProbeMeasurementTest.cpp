@@ -292,8 +292,8 @@ TEST(ProbeLatency, TheMarkersWinOverLatencyOptions)
     const Case c { "late", staticDevice(softClip), softClip, 0, 0, 0, 12.5, 0.0, 0.0, true };
     writeWav(folder.file("return.wav"), { returnOf(c, probe) });
 
-    for (const auto& options : { juce::StringArray {}, juce::StringArray { "--latency-x", "3" },
-                                 juce::StringArray { "--auto-latency" } })
+    for (const auto& options :
+         { juce::StringArray {}, juce::StringArray { "--latency-x", "3" }, juce::StringArray { "--auto-latency" } })
     {
         const auto run = runInProcess(measureArgs(folder, options));
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -334,8 +334,8 @@ TEST(MeasureReport, TheBetterMethodIsWrittenOrNamed)
     writeWav(folder.file("in.wav"), { noise.x, noise.y });
     const auto run = [&folder](juce::StringArray extra)
     {
-        juce::StringArray args { "measure",  "@in.wav", "-o", "@curve.tfunc", "--length", "16k", "--report",
-                                 "@report.json" };
+        juce::StringArray args { "measure",  "@in.wav", "-o",       "@curve.tfunc",
+                                 "--length", "16k",     "--report", "@report.json" };
         args.addArray(extra);
         return runInProcess(folder.resolve(args));
     };

@@ -44,7 +44,7 @@ struct TakeCase
 {
     const char* name;
     Signal signal;
-    double delay;          // samples Y lags X
+    double delay; // samples Y lags X
     size_t length;
     const char* delayLine; // what the delay line says
     const char* warning;   // on stderr, or nullptr
@@ -90,7 +90,8 @@ TEST_P(ReampTakes, MeasureTheDeviceWithTheDelayTakenOut)
     TempFolder folder;
     const auto take = record(c.signal, device, c.length, 0.0, c.delay);
     writeWav(folder.file("take.wav"), { take.x, take.y });
-    const auto run = runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc", "--report", "@r.json" }));
+    const auto run =
+        runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc", "--report", "@r.json" }));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("delay         ") + c.delayLine), std::string::npos) << run.out;
     if (c.warning != nullptr)
@@ -166,8 +167,8 @@ TEST(ReampTakeMistakes, ProbeInYAndMarkersThatDisagree)
         played[n + 480] = device(samples[n]);
     writeWav(folder.file("probe.wav"), { samples });
     writeWav(folder.file("return.wav"), { played });
-    const auto swapped = runInProcess(
-        folder.resolve({ "measure", "@return.wav", "--output-wav", "@probe.wav", "-o", "@curve.tfunc" }));
+    const auto swapped =
+        runInProcess(folder.resolve({ "measure", "@return.wav", "--output-wav", "@probe.wav", "-o", "@curve.tfunc" }));
     EXPECT_EQ(swapped.exitCode, 1);
     EXPECT_NE(swapped.err.find("Y begins with the probe signal, not X: X and Y look swapped"), std::string::npos)
         << swapped.err;
@@ -182,8 +183,8 @@ TEST(ReampTakeMistakes, ProbeInYAndMarkersThatDisagree)
         fast[n] = i + 1 < samples.size() ? device((1.0 - f) * samples[i] + f * samples[i + 1]) : 0.0;
     }
     writeWav(folder.file("fast.wav"), { fast });
-    const auto drifting = runInProcess(
-        folder.resolve({ "measure", "@probe.wav", "--output-wav", "@fast.wav", "-o", "@curve.tfunc" }));
+    const auto drifting =
+        runInProcess(folder.resolve({ "measure", "@probe.wav", "--output-wav", "@fast.wav", "-o", "@curve.tfunc" }));
     EXPECT_EQ(drifting.exitCode, 1);
     EXPECT_NE(drifting.err.find("the probe's markers give different delays"), std::string::npos) << drifting.err;
     EXPECT_FALSE(folder.file("curve.tfunc").exists());

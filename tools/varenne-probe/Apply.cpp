@@ -83,7 +83,8 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
         return 0;
     }
     if (arguments.positionals().size() != 2)
-        failUsage("apply needs CURVE.tfunc and IN, " + juce::String(arguments.positionals().size()) + " given: varenne-probe apply CURVE.tfunc IN -o OUT.wav");
+        failUsage("apply needs CURVE.tfunc and IN, " + juce::String(arguments.positionals().size()) +
+                  " given: varenne-probe apply CURVE.tfunc IN -o OUT.wav");
     if (!arguments.has("-o"))
         failUsage("apply needs -o OUT.wav");
 

@@ -94,6 +94,25 @@ juce::String numbered(const juce::StringArray& names, const std::function<juce::
     return items.joinIntoString(", ");
 }
 
+// Every device the back-end lists, with outputs, inputs or both, once each.
+juce::StringArray scannedDeviceNames(juce::AudioIODeviceType& type)
+{
+    type.scanForDevices();
+    juce::StringArray names(type.getDeviceNames(false));
+    names.addArray(type.getDeviceNames(true));
+    names.removeDuplicates(false);
+    return names;
+}
+
+// The listed device with its outputs and inputs, whichever it has.
+std::unique_ptr<juce::AudioIODevice> createListedDevice(juce::AudioIODeviceType& type, const juce::String& name)
+{
+    const bool hasOutputs = type.getDeviceNames(false).contains(name);
+    const bool hasInputs = type.getDeviceNames(true).contains(name);
+    return std::unique_ptr<juce::AudioIODevice>(
+        type.createDevice(hasOutputs ? name : juce::String(), hasInputs ? name : juce::String()));
+}
+
 void listJack(std::ostream& out)
 {
     const auto graph = JackGraph::open();
@@ -106,18 +125,12 @@ void listJack(std::ostream& out)
     out << "JACK (server \"" << jackServerName() << "\", " << graph->sampleRate() << " Hz, " << graph->bufferSize()
         << " samples per block)\n";
     const auto type = createAudioDeviceType(AudioApi::jack);
-    type->scanForDevices();
-    const auto outputs = type->getDeviceNames(false);
-    const auto inputs = type->getDeviceNames(true);
-    juce::StringArray names(outputs);
-    names.addArray(inputs);
-    names.removeDuplicates(false);
+    const auto names = scannedDeviceNames(*type);
     if (names.isEmpty())
         out << "  no devices: the server has no ports\n";
     for (const auto& name : names)
     {
-        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
-            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
+        const auto device = createListedDevice(*type, name);
         if (device == nullptr)
             continue;
         const auto kind = [&graph, &name](const juce::String& channel)
@@ -135,18 +148,12 @@ void listAlsa(std::ostream& out)
 {
     out << "ALSA\n";
     const auto type = createAudioDeviceType(AudioApi::alsa);
-    type->scanForDevices();
-    const auto outputs = type->getDeviceNames(false);
-    const auto inputs = type->getDeviceNames(true);
-    juce::StringArray names(outputs);
-    names.addArray(inputs);
-    names.removeDuplicates(false);
+    const auto names = scannedDeviceNames(*type);
     if (names.isEmpty())
         out << "  no devices: this machine has no sound card that ALSA can open\n";
     for (const auto& name : names)
     {
-        const std::unique_ptr<juce::AudioIODevice> device(type->createDevice(
-            outputs.contains(name) ? name : juce::String(), inputs.contains(name) ? name : juce::String()));
+        const auto device = createListedDevice(*type, name);
         if (device == nullptr)
             continue;
         juce::StringArray rates;

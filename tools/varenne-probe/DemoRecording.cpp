@@ -84,7 +84,8 @@ int runDemoRecordingCommand(const juce::StringArray& args, std::ostream& out, st
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("demo-recording needs exactly one OUT.wav, " + juce::String(arguments.positionals().size()) + " given: varenne-probe demo-recording OUT.wav [--rate HZ]");
+        failUsage("demo-recording needs exactly one OUT.wav, " + juce::String(arguments.positionals().size()) +
+                  " given: varenne-probe demo-recording OUT.wav [--rate HZ]");
     const double sampleRate = arguments.number("--rate", 8000.0, 384000.0).value_or(48000.0);
 
     const auto target = fileFromArgument(arguments.positionals()[0]);

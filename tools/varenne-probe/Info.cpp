@@ -26,7 +26,8 @@ int runInfoCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("info needs exactly one CURVE.tfunc, " + juce::String(arguments.positionals().size()) + " given: varenne-probe info CURVE.tfunc");
+        failUsage("info needs exactly one CURVE.tfunc, " + juce::String(arguments.positionals().size()) +
+                  " given: varenne-probe info CURVE.tfunc");
 
     const auto file = fileFromArgument(arguments.positionals()[0]);
     const auto curve = readCurveFile(file);

@@ -103,7 +103,6 @@ constexpr double largestGivenLatency = 1e7;
 // A take whose measured part peaks this far under full scale is measured with a warning.
 constexpr double quietTakeDb = -20.0;
 
-
 void setParameter(PluginAudioProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.valueTreeState.getParameter(id);
@@ -261,15 +260,15 @@ void printWindow(std::ostream& out, std::ostream& err, const audio_files::Record
             peakY = std::max(peakY, std::abs(recording.y[i]));
     }
     const double start = static_cast<double>(recording.firstFrame + static_cast<juce::int64>(from)) / sampleRate;
-    const char* why = placement == audio_files::TakeRequest::Placement::widest ? "the widest input range"
+    const char* why = placement == audio_files::TakeRequest::Placement::widest   ? "the widest input range"
                       : placement == audio_files::TakeRequest::Placement::newest ? "the newest samples"
                                                                                  : "as --start asks";
     out << "window        " << std::fixed << std::setprecision(2) << start << " .. "
         << start + static_cast<double>(length) / sampleRate << " s (" << why << "), X peak " << std::setprecision(1)
         << dbfs(peakX) << " dBFS, Y peak " << dbfs(peakY) << " dBFS\n";
     if (dbfs(peakX) < quietTakeDb)
-        err << "warning: the measured part of X peaks at " << juce::String(dbfs(peakX), 1)
-            << " dBFS, more than " << juce::String(-quietTakeDb, 0)
+        err << "warning: the measured part of X peaks at " << juce::String(dbfs(peakX), 1) << " dBFS, more than "
+            << juce::String(-quietTakeDb, 0)
             << " dB under full scale: the curve covers only the low part of the device's range; measured anyway"
             << std::endl;
 }
@@ -508,16 +507,16 @@ Measurement measureTake(audio_files::Recording recording, const MeasureOptions& 
     return m;
 }
 
-const std::vector<OptionSpec> measurementOptionSpecs { { "--method" },     { "--length" },
-                                                       { "--latency-x" },  { "--latency-y" },
-                                                       { "--auto-latency", false }, { "--start" },
-                                                       { "--newest", false }, { "--x-channel" },
-                                                       { "--y-channel" } };
+const std::vector<OptionSpec> measurementOptionSpecs {
+    { "--method" }, { "--length" },        { "--latency-x" }, { "--latency-y" }, { "--auto-latency", false },
+    { "--start" },  { "--newest", false }, { "--x-channel" }, { "--y-channel" }
+};
 
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     std::vector<OptionSpec> specs { { "--help", false }, { "-h", false }, { "--output-wav" }, { "-o" },
-                                    { "--smoothing" }, { "--artist" }, { "--plot" }, { "--size" }, { "--report" } };
+                                    { "--smoothing" },   { "--artist" },  { "--plot" },       { "--size" },
+                                    { "--report" } };
     specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
     const Arguments arguments(args, specs);
     if (arguments.has("--help") || arguments.has("-h"))
@@ -526,7 +525,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("measure needs exactly one recording IN, " + juce::String(arguments.positionals().size()) + " given: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]");
+        failUsage("measure needs exactly one recording IN, " + juce::String(arguments.positionals().size()) +
+                  " given: varenne-probe measure IN [--output-wav OUT] -o CURVE.tfunc [options]");
     if (!arguments.has("-o"))
         failUsage("measure needs -o CURVE.tfunc");
 
@@ -564,8 +564,8 @@ int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     MeasureTargets targets { curveFile, plotFile, reportFile };
-    measureAndReport(measureFiles(input, outputWav ? &*outputWav : nullptr, options, err), options, targets, files,
-                     out, err);
+    measureAndReport(measureFiles(input, outputWav ? &*outputWav : nullptr, options, err), options, targets, files, out,
+                     err);
     return 0;
 }
 
@@ -625,8 +625,8 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
         err << "warning: no delay found between X and Y; measured as they are" << std::endl;
     else if (alignment.source == analysis::LatencySource::Options && alignment.shift != 0)
         out << "delay         " << describeDelay(static_cast<double>(alignment.shift) + alignment.residualDelay)
-            << " (given), compensated: Y moved by " << alignment.shift << " samples, latency X "
-            << std::setprecision(2) << result.latencyX << "\n";
+            << " (given), compensated: Y moved by " << alignment.shift << " samples, latency X " << std::setprecision(2)
+            << result.latencyX << "\n";
     if (alignment.source == analysis::LatencySource::Marker)
     {
         out << "delay         " << describeDelay(marker.delay) << " (from the probe's marker "

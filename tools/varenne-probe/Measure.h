@@ -26,20 +26,20 @@ struct MeasureSettings
     double latencyX = 0.0;
     double latencyY = 0.0;
     bool autoLatency = false;
-    bool delayFromMarker = false; // X and Y are aligned by the probe's broadband marker
-    bool delayFound = false;      // X and Y are aligned by the delay found over the take
-    std::optional<juce::String> artist; // none: the stored artist name
+    bool delayFromMarker = false;                // X and Y are aligned by the probe's broadband marker
+    bool delayFound = false;                     // X and Y are aligned by the delay found over the take
+    std::optional<juce::String> artist;          // none: the stored artist name
     std::optional<std::pair<int, int>> plotSize; // --size; none: the picture's own default
     double timeoutMs = 600000.0;
 };
 
 struct MeasureResult
 {
-    std::vector<double> table;    // the plug-in's table after the freeze
+    std::vector<double> table;       // the plug-in's table after the freeze
     std::vector<double> fittedTable; // the same estimate in the units of measuredY, before any placing at f(0) = 0
-    juce::MemoryBlock presetData; // the .tfunc file image
+    juce::MemoryBlock presetData;    // the .tfunc file image
     juce::String artist;
-    double latencyX = 0.0;     // as the parameters hold them (after their rounding)
+    double latencyX = 0.0; // as the parameters hold them (after their rounding)
     double latencyY = 0.0;
     int captureLength = 0;
     size_t estimatedPairs = 0; // pairs the estimator received
@@ -64,9 +64,9 @@ struct MeasureResult
 // Streams the recording through the plug-in's processor in host-sized blocks (sidechain = X,
 // main input = Y), freezes at its end as the editor does and returns what the plug-in would
 // export. When the capture is a steady tone with filtering around the curve, the filtering is
-// taken out and the same estimator measures the curve the device itself holds. Fails on a recording shorter than the capture length, on silent X or Y in the part
-// that is measured, or when the estimate does not arrive within the timeout. Progress and
-// hints go to `log`. Call on the message thread.
+// taken out and the same estimator measures the curve the device itself holds. Fails on a recording shorter than the
+// capture length, on silent X or Y in the part that is measured, or when the estimate does not arrive within the
+// timeout. Progress and hints go to `log`. Call on the message thread.
 MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
                                std::ostream& log);
 

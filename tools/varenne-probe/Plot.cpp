@@ -72,7 +72,7 @@ PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve
 
 int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false }, { "-o" },
+    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false },    { "-o" },
                                     { "--scatter" },     { "--output-wav" }, { "--size" } };
     specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
     const Arguments arguments(args, specs);
@@ -82,7 +82,8 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         return 0;
     }
     if (arguments.positionals().size() != 1)
-        failUsage("plot needs exactly one CURVE.tfunc, " + juce::String(arguments.positionals().size()) + " given: varenne-probe plot CURVE.tfunc -o PLOT.png [--scatter IN] [--size WxH]");
+        failUsage("plot needs exactly one CURVE.tfunc, " + juce::String(arguments.positionals().size()) +
+                  " given: varenne-probe plot CURVE.tfunc -o PLOT.png [--scatter IN] [--size WxH]");
     if (!arguments.has("-o"))
         failUsage("plot needs -o PLOT.png");
     for (const auto& option : measurementOptionSpecs)

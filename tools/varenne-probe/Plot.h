@@ -22,7 +22,6 @@ struct ScatterPairs
     juce::String name;       // of the recording
 };
 
-
 // The picture `plot` draws of a curve file, over the pairs when they are given: the input range
 // they cover and, when their X is a steady tone, the harmonics of their Y against the curve's.
 PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve, const ScatterPairs* scatter);

@@ -104,8 +104,9 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
         const std::vector<double> window(
             recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart),
             recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart + recording.windowLength));
-        prepared.found = analysis::searchDelay(window, recording.y, recording.windowStart,
-                                               static_cast<size_t>(std::lround(maxFoundDelaySeconds * recording.sampleRate)));
+        prepared.found =
+            analysis::searchDelay(window, recording.y, recording.windowStart,
+                                  static_cast<size_t>(std::lround(maxFoundDelaySeconds * recording.sampleRate)));
         prepared.delaySearched = true;
         if (prepared.found.found)
             known = analysis::KnownDelay { prepared.found.delay, analysis::LatencySource::Correlation };
