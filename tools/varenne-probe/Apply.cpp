@@ -6,6 +6,7 @@
 #include "CurveFile.h"
 #include "analysis/CurveTable.h"
 #include "audio_files/AudioFileReader.h"
+#include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,20 +29,6 @@ holding NaN, infinity or values beyond what a 32-bit float can hold is refused.
 namespace
 {
 constexpr int chunkFrames = 1 << 16;
-
-// Lends a stream to a JUCE writer, which deletes the stream it is given.
-class BorrowedOutputStream : public juce::OutputStream
-{
-public:
-    explicit BorrowedOutputStream(juce::OutputStream& target) : stream(target) {}
-    bool write(const void* data, size_t numBytes) override { return stream.write(data, numBytes); }
-    void flush() override { stream.flush(); }
-    juce::int64 getPosition() override { return stream.getPosition(); }
-    bool setPosition(juce::int64 newPosition) override { return stream.setPosition(newPosition); }
-
-private:
-    juce::OutputStream& stream;
-};
 
 // Every output sample lies between two table entries, so bounded entries bound the output.
 void requireCurveFitsFloatWav(const CurveFile& curve, const juce::File& file)
@@ -106,13 +93,8 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
     files.add(target,
               [&](juce::OutputStream& stream)
               {
-                  juce::WavAudioFormat wav;
-                  std::unique_ptr<juce::AudioFormatWriter> writer(
-                      wav.createWriterFor(new BorrowedOutputStream(stream), reader.getSampleRate(),
-                                          static_cast<unsigned int>(reader.getNumChannels()), 32, {}, 0));
-                  if (writer == nullptr)
-                      fail("cannot create a WAV writer for " + juce::String(reader.getNumChannels()) + " channels at " +
-                           juce::String(reader.getSampleRate()) + " Hz");
+                  audio_files::writeFloatWavHeader(stream, reader.getNumChannels(), reader.getSampleRate(),
+                                                   reader.getLength());
                   juce::AudioBuffer<float> shaped(reader.getNumChannels(), chunkFrames);
                   reader.readInChunks(0, reader.getLength(), chunkFrames,
                                       [&](const juce::AudioBuffer<float>& chunk, int frames, juce::int64)
@@ -125,8 +107,7 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
                                                   shapedSamples[i] = toFloat(analysis::evaluateCurve(
                                                       curve.table, static_cast<double>(in[i]) / peak));
                                           }
-                                          if (!writer->writeFromAudioSampleBuffer(shaped, 0, frames))
-                                              fail(target.getFullPathName() + ": cannot encode the WAV data");
+                                          audio_files::writeFloatFrames(stream, shaped, frames);
                                       });
               });
     files.commit();
