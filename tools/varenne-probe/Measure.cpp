@@ -514,11 +514,11 @@ const std::vector<OptionSpec> measurementOptionSpecs {
 
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false }, { "--output-wav" }, { "-o" },
+    std::vector<OptionSpec> accepted { { "--help", false }, { "-h", false }, { "--output-wav" }, { "-o" },
                                     { "--smoothing" },   { "--artist" },  { "--plot" },       { "--size" },
                                     { "--report" } };
-    specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
-    const Arguments arguments(args, specs);
+    accepted.insert(accepted.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
+    const Arguments arguments(args, accepted);
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << measureHelp;

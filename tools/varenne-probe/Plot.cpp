@@ -72,10 +72,10 @@ PictureContent plotPicture(const juce::String& curveName, const CurveFile& curve
 
 int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<OptionSpec> specs { { "--help", false }, { "-h", false },    { "-o" },
+    std::vector<OptionSpec> accepted { { "--help", false }, { "-h", false },    { "-o" },
                                     { "--scatter" },     { "--output-wav" }, { "--size" } };
-    specs.insert(specs.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
-    const Arguments arguments(args, specs);
+    accepted.insert(accepted.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
+    const Arguments arguments(args, accepted);
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << plotHelp;
