@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The curve measured between the filters around it, or from the capture as it is when there
 // are none to take out.
-#include "GeneratedChains.h"
 #include "analysis/CurveThroughFilters.h"
+#include "GeneratedChains.h"
 
 #include <gtest/gtest.h>
 

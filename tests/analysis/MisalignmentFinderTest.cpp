@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delay left between X and Y, taken for a misalignment only when removing it turns the
 // loop into a curve.
-#include "GeneratedChains.h"
 #include "analysis/MisalignmentFinder.h"
+#include "GeneratedChains.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +63,9 @@ struct Case
     const char* name;
     bool tone;
     chains::Device device;
-    double delay;        // samples the device's return lags
-    bool misaligned;     // aligning closes the loop
-    double expectedDelay; // what is left to align, modulo the period for the tone
+    double delay;           // samples the device's return lags
+    bool misaligned;        // aligning closes the loop
+    double expectedDelay;   // what is left to align, modulo the period for the tone
     double noiseDb = -90.0; // in the return, of full scale
     double cornerHz = 2000.0;
 };
