@@ -14,9 +14,9 @@ namespace analysis
 struct CurveThroughFilters
 {
     FilterSeparation filters;
-    TransferEstimate estimate;  // the estimator's tables, before any placing at zero
-    bool compensated = false;   // the filters were taken out of the capture
-    bool placedAtZero = false;  // the return holds no DC: show placedAtZero(estimate.smoothedTable)
+    TransferEstimate estimate; // the estimator's tables, before any placing at zero
+    bool compensated = false;  // the filters were taken out of the capture
+    bool placedAtZero = false; // the return holds no DC: show placedAtZero(estimate.smoothedTable)
 };
 
 CurveThroughFilters estimateCurveThroughFilters(const std::vector<double>& x, const std::vector<double>& y,

@@ -104,8 +104,8 @@ double periodOf(const DelayEstimate& estimate, const std::vector<double>& x)
 Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, int maxLag)
 {
     Misalignment result;
-    const auto window = static_cast<int>(std::min<size_t>(std::min(x.size(), y.size()),
-                                                          static_cast<size_t>(std::numeric_limits<int>::max())));
+    const auto window = static_cast<int>(
+        std::min<size_t>(std::min(x.size(), y.size()), static_cast<size_t>(std::numeric_limits<int>::max())));
     const auto estimate = estimateDelay(x, y, maxLag, window);
     if (!estimate.found)
         return result;
