@@ -22,6 +22,18 @@ bool run(const juce::StringArray& command)
     return process.getExitCode() == 0;
 }
 
+// What the command prints, when it succeeds.
+std::optional<juce::String> output(const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    auto text = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(20000) || process.getExitCode() != 0)
+        return std::nullopt;
+    return text;
+}
+
 juce::StringArray pointerCommand(juce::Point<int> p)
 {
     return { "xdotool", "mousemove", "--sync", juce::String(p.x), juce::String(p.y) };
@@ -38,6 +50,22 @@ bool clickAt(juce::Point<int> screenPoint)
 bool moveTo(juce::Point<int> screenPoint)
 {
     return run(pointerCommand(screenPoint));
+}
+
+std::optional<juce::Rectangle<int>> findWindowNamed(const juce::String& name)
+{
+    const auto found = output({ "xdotool", "search", "--onlyvisible", "--name", "^" + name + "$" });
+    if (!found)
+        return std::nullopt;
+    const auto id = juce::StringArray::fromLines(found->trim())[0];
+    const auto geometry = output({ "xdotool", "getwindowgeometry", "--shell", id });
+    if (id.isEmpty() || !geometry)
+        return std::nullopt;
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines(*geometry))
+        values.set(line.upToFirstOccurrenceOf("=", false, false), line.fromFirstOccurrenceOf("=", false, false));
+    return juce::Rectangle<int>(values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+                                values["HEIGHT"].getIntValue());
 }
 
 juce::Image grab(juce::Rectangle<int> area)
