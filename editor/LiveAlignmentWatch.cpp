@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/LiveAlignmentWatch.h"
 
-#include "estimation/CaptureLimits.h"
 #include "processor/CaptureAlignment.h"
 
 #include <algorithm>
@@ -9,10 +8,6 @@
 
 namespace
 {
-// alignCapture drops up to the largest lag and two pairs at each end: this many more pairs
-// leave at least analysedPairs aligned ones.
-constexpr int alignmentMargin = kMaxLatencySamples + 4;
-
 double peakOf(const std::vector<double>& v)
 {
     double peak = 0.0;
@@ -21,6 +16,16 @@ double peakOf(const std::vector<double>& v)
     return peak;
 }
 } // namespace
+
+analysis::Misalignment lookForMisalignment(const std::vector<double>& x, const std::vector<double>& y, double latencyX,
+                                           double latencyY)
+{
+    const auto aligned = alignCapture(x, y, static_cast<int>(std::min(x.size(), y.size())), latencyX, latencyY);
+    if (!aligned || peakOf(aligned->x) < LiveAlignmentWatch::signalPeak ||
+        peakOf(aligned->y) < LiveAlignmentWatch::signalPeak)
+        return {};
+    return analysis::findMisalignment(aligned->x, aligned->y, LiveAlignmentWatch::searchReach);
+}
 
 double LatencyFinding::delay() const
 {
@@ -44,7 +49,7 @@ void LiveAlignmentWatch::watch(const std::vector<double>& newestX, const std::ve
     if (auto outcome = worker.takeResult())
         take(*outcome);
 
-    constexpr int needed = LiveAlignmentWatch::analysedPairs + alignmentMargin;
+    constexpr int needed = handedPairs;
     const auto available = std::min(newestX.size(), newestY.size());
     if (pairsWritten < needed || available < static_cast<size_t>(needed))
         return;

@@ -3,6 +3,7 @@
 
 #include "analysis/MisalignmentFinder.h"
 #include "editor/BackgroundWorker.h"
+#include "estimation/CaptureLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,6 +26,11 @@ struct LatencyFinding
     bool withinLagRange() const;
 };
 
+// What the watch's thread does with the pairs it is handed: aligns them with the lags (as a
+// freeze would) and looks for a misalignment in them; nothing when X or Y is silent.
+analysis::Misalignment lookForMisalignment(const std::vector<double>& x, const std::vector<double>& y, double latencyX,
+                                           double latencyY);
+
 // Looks at the newest live pairs twice a second, on a thread of its own, for a delay the lags
 // leave between X and Y that turns the curve into a loop. The window calls it from its timer
 // with the pairs it has read from the capture ring for the plot, so the ring keeps its one
@@ -33,9 +39,12 @@ class LiveAlignmentWatch
 {
 public:
     static constexpr int analysedPairs = 16384;
+    // Handed to the thread: alignCapture drops up to the largest lag and two pairs at each end,
+    // so at least analysedPairs remain aligned.
+    static constexpr int handedPairs = analysedPairs + kMaxLatencySamples + 4;
     // Delays up to this far either way are found, beyond the lags' reach so that the window can
     // say how much to delay a route instead.
-    static constexpr int searchReach = 2048;
+    static constexpr int searchReach = 1024;
     static constexpr juce::uint32 intervalMs = 500;
     // A misalignment warns once it has held this long, and only when larger than the tolerance.
     static constexpr juce::uint32 persistenceMs = 1000;

@@ -13,7 +13,7 @@ using namespace editor_test;
 namespace
 {
 constexpr double toneStep = 2.0 * M_PI * 187.0 / 48000.0;
-constexpr int watchedPairs = LiveAlignmentWatch::analysedPairs + kMaxLatencySamples + 4;
+constexpr int watchedPairs = LiveAlignmentWatch::handedPairs;
 
 // A 0.8-peak tone on X and tanh(2.2 x) of it `delay` samples later on Y.
 struct DelayedTone
