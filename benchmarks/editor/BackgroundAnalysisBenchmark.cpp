@@ -2,16 +2,21 @@
 // The window's background analysis, off the audio and message threads: one look of the
 // alignment watch at the pairs it is handed (twice a second while live), and the judgement of
 // a frozen curve (once per published curve). For the watch, audio_cpu is the share of one core
-// it takes while live: the time of a look times the looks per second of audio.
+// it takes while live: the time of a look times the looks per second of audio. Last, the
+// processor's block time alone and while the watch looks without pause on another thread, in
+// one program so that both run the same machine code at the same addresses.
 #include "editor/FrozenCurveVerdict.h"
 #include "editor/LiveAlignmentWatch.h"
 #include "estimation/TransferEstimator.h"
+#include "processor/PluginAudioProcessor.h"
 #include "processor/PluginParameters.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -101,8 +106,45 @@ void frozenVerdict(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(judgeFrozenCurve(curve));
 }
+// A stereo block with a stereo sidechain, as ProcessBlockBenchmark plays it.
+void processBlock(benchmark::State& state)
+{
+    const bool watching = state.range(0) != 0;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    PluginAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() };
+    layout.outputBuses = { juce::AudioChannelSet::stereo() };
+    processor.setBusesLayout(layout);
+    constexpr int blockSize = 512;
+    processor.prepareToPlay(rate, blockSize);
+    juce::AudioBuffer<float> buffer(4, blockSize);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(c, i, static_cast<float>(std::sin(0.01 * i + c)));
+    juce::MidiBuffer midi;
+
+    const auto pairs = play(Material::delayedTone, LiveAlignmentWatch::handedPairs);
+    std::atomic<bool> looking { watching };
+    std::thread watch(
+        [&]
+        {
+            while (looking.load(std::memory_order_relaxed))
+                benchmark::DoNotOptimize(lookForMisalignment(pairs.x, pairs.y, 0.0, 0.0));
+        });
+
+    for (auto _ : state)
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    looking = false;
+    watch.join();
+}
 } // namespace
 
+BENCHMARK(processBlock)->ArgName("watching")->Arg(0)->Arg(1);
 BENCHMARK(watchLook)
     ->ArgName("material")
     ->Arg(static_cast<int>(Material::alignedTone))

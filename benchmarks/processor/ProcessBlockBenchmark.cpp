@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the capture path per sample, next to the least any capture must do: copying the
 // same X/Y samples into two arrays.
-#include "editor/LiveAlignmentWatch.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -50,40 +47,6 @@ template <typename Sample> void processBlockCapture(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 
-// The capture path while the window's alignment watch works on another thread without pause
-// (the window asks for a look twice a second; this is the worst case): the two share nothing
-// but the machine.
-void processBlockWhileTheWatchLooks(benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto processor = stereoProcessorWithSidechain();
-    auto buffer = signalBlock<float>();
-    juce::MidiBuffer midi;
-
-    std::vector<double> x(LiveAlignmentWatch::handedPairs), y(x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        x[i] = 0.8 * std::sin(0.0245 * static_cast<double>(i));
-        y[i] = std::tanh(2.2 * 0.8 * std::sin(0.0245 * (static_cast<double>(i) - 37.25)));
-    }
-    std::atomic<bool> watching { true };
-    std::thread watch(
-        [&]
-        {
-            while (watching.load(std::memory_order_relaxed))
-                benchmark::DoNotOptimize(lookForMisalignment(x, y, 0.0, 0.0));
-        });
-
-    for (auto _ : state)
-    {
-        processor->processBlock(buffer, midi);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * blockSize);
-    watching = false;
-    watch.join();
-}
-
 // The floor: X and Y copied into a ring of the same size, with the same wrap-around.
 void copyIntoTwoArrays(benchmark::State& state)
 {
@@ -105,6 +68,5 @@ void copyIntoTwoArrays(benchmark::State& state)
 BENCHMARK(copyIntoTwoArrays);
 BENCHMARK_TEMPLATE(processBlockCapture, double);
 BENCHMARK_TEMPLATE(processBlockCapture, float);
-BENCHMARK(processBlockWhileTheWatchLooks);
 
 BENCHMARK_MAIN();
