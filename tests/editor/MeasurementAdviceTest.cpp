@@ -306,3 +306,59 @@ TEST(EditorMeasurementAdvice, TheVerdictLineIsNeverStaleAfterARefitOrAMethodChan
     f.tick();
     EXPECT_TRUE(idleText().isEmpty());
 }
+
+TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFilters)
+{
+    using Reason = analysis::VerdictReason;
+    const auto verdictWith = [](std::vector<Reason> reasons, std::optional<EstimationMethod> better)
+    {
+        FrozenCurveVerdict v;
+        v.judged = true;
+        v.device.isStatic = reasons.empty();
+        v.device.reasons = std::move(reasons);
+        v.device.reproductionErrorDb = -48.25;
+        v.device.otherMethodErrorDb = -61.0;
+        v.device.betterMethod = better;
+        v.covered = { -0.984, 1.0 };
+        v.sampleRate = 48000.0;
+        return v;
+    };
+    const auto withFilters = [](FrozenCurveVerdict v, bool compensated, double cornerHz)
+    {
+        v.filters.estimated = v.filters.explained = v.filters.compensate = true;
+        v.filters.tone.omega = 2.0 * M_PI * 110.0 / 48000.0;
+        v.filters.after.b = 2.0 * M_PI * cornerHz / 48000.0;
+        v.filtersCompensated = compensated;
+        return v;
+    };
+    auto noFiltersFound = verdictWith({}, std::nullopt);
+    noFiltersFound.filters.estimated = noFiltersFound.filters.explained = true;
+    FrozenCurveVerdict notJudged;
+
+    struct Case
+    {
+        FrozenCurveVerdict verdict;
+        const char* line;
+    };
+    const Case cases[] = {
+        { notJudged, "" },
+        { verdictWith({}, std::nullopt), "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00" },
+        { noFiltersFound, "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 no filters" },
+        { verdictWith({ { Reason::Kind::Hysteresis, 0.0342, 0.5, 0.02 } }, EstimationMethod::Odr),
+          "Not static: hysteresis 0.034 \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 ODR fits better "
+          "(-61.0 dB)" },
+        { verdictWith({ { Reason::Kind::Reproduction, -21.0, 0.0, -30.0 }, { Reason::Kind::Drift, 0.03, 0.0, 0.01 } },
+                      std::nullopt),
+          "Not static: no curve reproduces it \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00" },
+        { verdictWith({ { Reason::Kind::Drift, 0.032, 0.0, 0.01 } }, EstimationMethod::Mean),
+          "Not static: level drifts 3.2 % \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 Mean fits "
+          "better (-61.0 dB)" },
+        { withFilters(verdictWith({}, std::nullopt), false, 50.0),
+          "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 high-pass 50 Hz after" },
+        { withFilters(verdictWith({}, std::nullopt), true, 4.04),
+          "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 high-pass 4.0 Hz after, "
+          "compensated" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(verdictLine(c.verdict), juce::String::fromUTF8(c.line));
+}
