@@ -35,6 +35,7 @@ void PluginProcessorEditor::updateWarningCard(bool frozen, juce::uint32 nowMs)
 
     const bool show = card.has_value();
     const bool changed = show && card != shownCard;
+    const bool appears = show && !warningOverlay->isVisible();
     if (changed)
     {
         warningOverlay->setTitle(card->title);
@@ -44,7 +45,8 @@ void PluginProcessorEditor::updateWarningCard(bool frozen, juce::uint32 nowMs)
     }
     if (warningOverlay->isVisible() != show)
         warningOverlay->setVisible(show);
-    if (show && (changed || warningOverlay->getHeight() == 0))
+    // Its height follows its words, and the window may have been resized while it was hidden.
+    if (changed || appears)
         resized();
 }
 

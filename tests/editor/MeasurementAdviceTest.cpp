@@ -362,3 +362,22 @@ TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFil
     for (const auto& c : cases)
         EXPECT_EQ(verdictLine(c.verdict), juce::String::fromUTF8(c.line));
 }
+
+TEST(EditorMeasurementAdvice, ACardThatReappearsIsCentredOnThePlotAsItIsNow)
+{
+    EditorFixture f;
+    f.processor.sidechainConnected = false;
+    f.tick();
+    ASSERT_EQ(Access::card(*f.editor), sidechainDisconnectedCard());
+    f.processor.sidechainConnected = true;
+    f.tick();
+    ASSERT_FALSE(Access::card(*f.editor).has_value());
+
+    f.editor->setSize(900, 700);
+    f.processor.sidechainConnected = false;
+    f.tick();
+    const auto plot = Access::visualizer(*f.editor).getBounds();
+    const auto card = Access::warning(*f.editor).getBounds();
+    EXPECT_EQ(card.getCentreX(), plot.getCentreX());
+    EXPECT_NEAR(card.getCentreY(), plot.getCentreY(), 1);
+}
