@@ -252,9 +252,13 @@ TEST(LogoMenu, AlignLatencyFirstThenTheArtistThenCompensateFiltersWhenOffered)
             const auto& item = items.getItem();
             names.push_back(item.text.toStdString());
             if (item.text == "Align Latency")
+            {
                 EXPECT_EQ(item.isEnabled, c.alignEnabled);
+            }
             if (item.text == "Compensate Filters")
+            {
                 EXPECT_EQ(item.isTicked, *c.compensating);
+            }
         }
         EXPECT_EQ(names, c.items);
     }
