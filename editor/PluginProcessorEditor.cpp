@@ -2,9 +2,10 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/EditorStyles.h"
+#include "editor/ProductVersion.h"
 #include "estimation/CaptureLimits.h"
-#include "estimation/TableSmoothing.h"
 #include "estimation/TransferGrid.h"
+#include "processor/CaptureAlignment.h"
 #include "processor/PluginParameters.h"
 #include "ui_core/Theme.h"
 
@@ -99,7 +100,7 @@ void PluginProcessorEditor::createTopPanel()
                                svgText(IconData::logo_layer4_svg, IconData::logo_layer4_svgSize),
                                svgText(IconData::logo_layer5_svg, IconData::logo_layer5_svgSize),
                                svgText(IconData::logo_layer6_svg, IconData::logo_layer6_svgSize) });
-    logoButton->setTooltip("Quenmark Varenne Probe v1.0.7");
+    logoButton->setTooltip("Quenmark Varenne Probe v" + productVersion());
     logoButton->setSize(60, 60);
     addAndMakeVisible(*logoButton);
 
@@ -275,12 +276,11 @@ void PluginProcessorEditor::createStatusPanels()
 
     warningOverlay = std::make_unique<ui_core::WarningOverlayPanel>();
     warningOverlay->setStyle(editor_styles::warningOverlayStyle());
-    warningOverlay->setTitle("Sidechain Disconnected");
-    warningOverlay->setMessage("Varenne Probe (VXP) extracts nonlinear transfer functions by probing before/after "
-                               "the device under test (DUT). Sidechain must be connected to use the probe.");
-    warningOverlay->setHint("- Place VXP immediately after the DUT to read the output.\n"
-                            "- Route VXP sidechain to read the DUT input.\n"
-                            "- Pass audio (e.g. a 0dB sine wave) through the device to begin probing.");
+    const auto card = sidechainDisconnectedCard();
+    warningOverlay->setTitle(card.title);
+    warningOverlay->setMessage(card.message);
+    warningOverlay->setHint(card.hint);
+    shownCard = card;
     warningOverlay->setAlwaysOnTop(true);
     addAndMakeVisible(*warningOverlay);
 
@@ -299,6 +299,7 @@ void PluginProcessorEditor::wireCallbacks()
         {
             isFrozen = false;
             captureRequested = false;
+            forgetVerdict();
             updateControlStates();
         };
 
@@ -306,6 +307,7 @@ void PluginProcessorEditor::wireCallbacks()
         freezeButton->onClick = [this]
         {
             isFrozen = true;
+            forgetVerdict();
             if (processorRef.isCaptureComplete())
                 processorRef.captureAndRefit();
             else
@@ -317,7 +319,7 @@ void PluginProcessorEditor::wireCallbacks()
         saveButton->onClick = [this] { requestSave(); };
 
     if (logoButton != nullptr)
-        logoButton->onClick = [this] { showArtistMenu(); };
+        logoButton->onClick = [this] { showLogoMenu(); };
 
     // The processor posts copies of this function; one still queued when the window closes
     // finds the pointer cleared instead of a destroyed editor.
@@ -368,6 +370,7 @@ void PluginProcessorEditor::wireCallbacks()
             {
                 smoothingChangePending = true;
                 lastSmoothingChangeMs = millisecondCounter();
+                forgetVerdict();
             }
         };
     }
@@ -472,17 +475,7 @@ int PluginProcessorEditor::narrowestWidthThatFitsTheBar() const
 void PluginProcessorEditor::timerCallback()
 {
     const bool frozen = isFrozen.load();
-
-    if (warningOverlay != nullptr)
-    {
-        const bool show = !processorRef.sidechainConnected.load() && !frozen;
-        if (warningOverlay->isVisible() != show)
-        {
-            warningOverlay->setVisible(show);
-            if (show)
-                resized();
-        }
-    }
+    const juce::uint32 now = millisecondCounter();
 
     if (captureRequested && frozen && processorRef.isCaptureComplete())
     {
@@ -491,25 +484,26 @@ void PluginProcessorEditor::timerCallback()
     }
 
     if (frozen && refitRequested.exchange(false))
+    {
+        forgetVerdict();
         processorRef.refitTransferFunction();
+    }
 
     if (smoothingChangePending)
     {
-        const juce::uint32 now = millisecondCounter();
         if (now - lastSmoothingChangeMs >= kSmoothingDebounceMs)
         {
             smoothingChangePending = false;
-            if (processorRef.hasFittedBins && !processorRef.fittedBins.empty())
-            {
-                const int smoothing = static_cast<int>(parameterValue(ParameterIds::smoothing, 0.0f));
-                processorRef.writeSmoothedBinsToTransferFunction(
-                    smoothTransferTable(processorRef.fittedBins, smoothing));
-            }
+            processorRef.resmoothFittedCurve(static_cast<int>(parameterValue(ParameterIds::smoothing, 0.0f)));
         }
     }
 
     if (visualizer != nullptr && !frozen)
         updateLiveScatter();
+
+    watchAlignment(frozen, now);
+    updateWarningCard(frozen, now);
+    updateVerdictLine(frozen);
 }
 
 void PluginProcessorEditor::parameterChanged(const juce::String&, float)
@@ -540,34 +534,21 @@ void PluginProcessorEditor::updateLiveScatter()
     scatterY.resize(static_cast<size_t>(n));
     processorRef.captureBuffer.readLatest(scatterX.data(), scatterY.data(), n);
 
-    const double lagX = parameterValue(ParameterIds::latencyX, 0.0f);
-    const double lagY = parameterValue(ParameterIds::latencyY, 0.0f);
-    const int e = static_cast<int>(std::ceil(juce::jmax(lagX, lagY)));
-    const double gX = std::floor(e - lagX);
-    const double fX = (e - lagX) - gX;
-    const double gY = std::floor(e - lagY);
-    const double fY = (e - lagY) - gY;
+    // The newest pairs aligned exactly as a freeze aligns them for the fit (Catmull-Rom), so
+    // the loop or curve shown is the one that would be measured. Enough pairs for any lags.
+    constexpr int alignedSpan = kLiveScatterPoints + kMaxLatencySamples + 8;
+    const auto aligned = alignCapture(scatterX, scatterY, alignedSpan, parameterValue(ParameterIds::latencyX, 0.0f),
+                                      parameterValue(ParameterIds::latencyY, 0.0f));
+    if (!aligned || aligned->x.size() < static_cast<size_t>(kLiveScatterPoints))
+        return;
+
     const double gainX = gainFromDecibels(ParameterIds::scaleX);
     const double gainY = gainFromDecibels(ParameterIds::scaleY);
-
-    const auto sample = [n](const std::vector<double>& v, int index, double fraction)
-    {
-        const auto at = [&v](int i) { return v[static_cast<size_t>(i)]; };
-        if (fraction == 0.0)
-            return at(index);
-        return (1.0 - fraction) * at(index) + fraction * at(juce::jmin(index + 1, n - 1));
-    };
-
+    const size_t first = aligned->x.size() - static_cast<size_t>(kLiveScatterPoints);
     scatterPoints.resize(kLiveScatterPoints);
-    for (int j = 0; j < kLiveScatterPoints; ++j)
-    {
-        const int i = n - e + static_cast<int>(gX) + j - kLiveScatterPoints;
-        const int k = n - e + static_cast<int>(gY) + j - kLiveScatterPoints;
-        const double xs = sample(scatterX, i, fX);
-        const double ys = sample(scatterY, k, fY);
-        scatterPoints[static_cast<size_t>(j)] = { juce::jlimit(-1.0, 1.0, xs * gainX),
-                                                  juce::jlimit(-1.0, 1.0, ys * gainY) };
-    }
+    for (size_t j = 0; j < static_cast<size_t>(kLiveScatterPoints); ++j)
+        scatterPoints[j] = { juce::jlimit(-1.0, 1.0, aligned->x[first + j] * gainX),
+                             juce::jlimit(-1.0, 1.0, aligned->y[first + j] * gainY) };
     visualizer->setCurvePoints(scatterPoints);
 }
 
@@ -581,6 +562,7 @@ void PluginProcessorEditor::refreshTransferCurve()
     for (int i = 0; i < kTransferPoints && i < table.getSize(); ++i)
         points[static_cast<size_t>(i)] = { table.getInputValue(i), table.getValue(i) };
     visualizer->setCurvePoints(points);
+    judgePublishedCurve();
 }
 
 void PluginProcessorEditor::updateControlStates()
@@ -625,16 +607,4 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
     if (isFrozen)
         requestSave();
     return true;
-}
-
-void PluginProcessorEditor::showArtistMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem("Set Artist Name...",
-                 [safeThis = juce::Component::SafePointer<PluginProcessorEditor>(this)]
-                 {
-                     if (safeThis != nullptr)
-                         safeThis->showArtistNameDialog(false);
-                 });
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(logoButton.get()));
 }

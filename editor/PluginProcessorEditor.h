@@ -2,7 +2,10 @@
 #pragma once
 
 #include "editor/ArtistNameDialog.h"
+#include "editor/FrozenCurveVerdict.h"
+#include "editor/LiveAlignmentWatch.h"
 #include "editor/SaveFileChooser.h"
+#include "editor/WarningCards.h"
 #include "editor/ui_panels/HorizontalStrip.h"
 #include "editor/ui_panels/InlineComboBoxAttachment.h"
 #include "editor/ui_panels/ScaleControlsPanel.h"
@@ -23,10 +26,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
-// The plug-in window: the X-Y plot above a control bar. A 50 ms timer shows the sidechain
-// warning, starts deferred captures and refits while frozen, re-smooths after the smoothing
-// knob rests, and feeds the live scatter. Ctrl+S saves while frozen.
+// The plug-in window: the X-Y plot above a control bar. A 50 ms timer shows the warning card
+// (sidechain, misalignment), starts deferred captures and refits while frozen, re-smooths
+// after the smoothing knob rests, feeds the live scatter and the alignment watch, and shows
+// the frozen curve's verdict in the help strip. Ctrl+S saves while frozen.
 class PluginProcessorEditor : public juce::AudioProcessorEditor,
                               public juce::KeyListener,
                               private juce::Timer,
@@ -66,7 +71,16 @@ private:
     void updateControlStates();
     void refreshTransferCurve();
     void updateLiveScatter();
-    void showArtistMenu();
+
+    // Measurement advice (MeasurementAdvice.cpp): the alignment watch and its card, the logo
+    // menu, the frozen curve's verdict and filter compensation.
+    void watchAlignment(bool frozen, juce::uint32 nowMs);
+    void updateWarningCard(bool frozen, juce::uint32 nowMs);
+    void judgePublishedCurve();
+    void forgetVerdict();
+    void updateVerdictLine(bool frozen);
+    void showLogoMenu();
+    void toggleFilterCompensation();
 
     void requestSave();
     void showSaveDialog();
@@ -122,9 +136,16 @@ private:
     // Read instead of juce::Time::getMillisecondCounter so tests can drive the debounce.
     std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 
-    // Live-scatter scratch buffers, sized once.
+    // The whole capture ring as the last tick read it (the live scatter and the alignment
+    // watch share one read), and the live scatter's points; sized once.
     std::vector<double> scatterX, scatterY;
     std::vector<ui_core::WaveformVisualizer::Point> scatterPoints;
+
+    LiveAlignmentWatch alignmentWatch;
+    FrozenVerdictKeeper verdictKeeper;
+    std::optional<WarningCardText> shownCard;
+    // Whether the frozen capture holds filters to compensate, as its last verdict found.
+    bool frozenCaptureHasFilters = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessorEditor)
 };

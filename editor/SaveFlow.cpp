@@ -23,6 +23,8 @@ void PluginProcessorEditor::showSaveDialog()
     if (library == nullptr)
         return;
 
+    // The first save makes the preset folder, so the dialog opens in it.
+    library->createUserFolder();
     const auto extension = library->fileExtension;
     SaveFileRequest request;
     request.title = "Save Transfer Function";

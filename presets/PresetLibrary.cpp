@@ -35,8 +35,11 @@ PresetLibrary::PresetLibrary(juce::File sharedFolderToUse, juce::File userFolder
       fileExtension(std::move(extension)), getPresetData(std::move(getData)), loadPresetData(std::move(loadData)),
       getDefaultPresetName(std::move(getDefaultName))
 {
-    if (!userFolder.exists())
-        userFolder.createDirectory();
+}
+
+bool PresetLibrary::createUserFolder()
+{
+    return userFolder.isDirectory() || userFolder.createDirectory().wasOk();
 }
 
 bool PresetLibrary::savePreset(const juce::File& file)
@@ -53,11 +56,9 @@ bool PresetLibrary::savePreset(const juce::File& file)
 
     auto target = file;
     if (file.isAChildOf(sharedFolder))
-    {
         target = userFolder.getChildFile(file.getRelativePathFrom(sharedFolder));
-        if (!target.getParentDirectory().createDirectory())
-            return false;
-    }
+    if (target.isAChildOf(userFolder) && !target.getParentDirectory().createDirectory())
+        return false;
 
     const bool ok = replaceFileWith(target, data);
     if (ok)

@@ -16,7 +16,8 @@ struct PresetEntry
 class PresetLibrary
 {
 public:
-    // Creates userFolder (with its parents) when it is missing; scans nothing.
+    // Touches no folder and scans nothing: a host creating the plug-in to scan it leaves the
+    // user's disk as it was.
     PresetLibrary(juce::File sharedFolder, juce::File userFolder, juce::String fileExtension,
                   std::function<void(juce::MemoryBlock&)> getPresetData,
                   std::function<void(const void*, int, const juce::File&)> loadPresetData,
@@ -25,7 +26,12 @@ public:
     // Writes the data from getPresetData to file (or its redirect) through a temporary file,
     // so the target is either fully replaced or left as it was. Rescans after success. False
     // when there is no data callback, the data is empty or any step of the write fails.
+    // The user folder and its parents are created when a save lands inside it.
     bool savePreset(const juce::File& file);
+
+    // Creates userFolder (with its parents) when it is missing, so that a save dialog can open
+    // there; false when it cannot be created.
+    bool createUserFolder();
 
     // Rebuilds entries from both folders, sorted by path.
     void rescan();

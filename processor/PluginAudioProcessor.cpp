@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/PluginAudioProcessor.h"
 
+#include "analysis/CurveThroughFilters.h"
 #include "editor/PluginProcessorEditor.h"
+#include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
 #include "estimation/TransferGrid.h"
 #include "presets/ArtistSettings.h"
@@ -9,6 +11,7 @@
 #include "presets/PresetFolders.h"
 #include "presets/ValueTreeStreamGuard.h"
 #include "processor/CaptureAlignment.h"
+#include "processor/FilterCompensationSetting.h"
 #include "processor/PluginParameters.h"
 
 #include <system_error>
@@ -91,15 +94,18 @@ void PluginAudioProcessor::refitTransferFunction()
     const auto raw = [this](const char* id) { return valueTreeState.getRawParameterValue(id)->load(); };
     const int lengthIndex =
         choiceIndexFromRaw(raw(ParameterIds::captureLength), static_cast<int>(captureLengthSamples.size()));
-    auto aligned = alignCapture(captureX, captureY, captureLengthSamples[static_cast<size_t>(lengthIndex)],
-                                static_cast<double>(raw(ParameterIds::latencyX)),
-                                static_cast<double>(raw(ParameterIds::latencyY)));
+    FitRecord fit;
+    fit.length = captureLengthSamples[static_cast<size_t>(lengthIndex)];
+    fit.latencyX = static_cast<double>(raw(ParameterIds::latencyX));
+    fit.latencyY = static_cast<double>(raw(ParameterIds::latencyY));
+    auto aligned = alignCapture(captureX, captureY, fit.length, fit.latencyX, fit.latencyY);
     if (!aligned)
         return;
 
-    const int smoothing = static_cast<int>(raw(ParameterIds::smoothing));
-    const auto method = methodOfCaptureAlgorithmChoice(
+    fit.smoothing = static_cast<int>(raw(ParameterIds::smoothing));
+    fit.method = methodOfCaptureAlgorithmChoice(
         choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), static_cast<int>(captureAlgorithmChoices.size())));
+    const bool throughFilters = compensatesFilters();
 
     // The previous worker has posted its result already and is only returning.
     if (refitThread.joinable())
@@ -111,14 +117,19 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), smoothing, method]
+            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), fit, throughFilters]
             {
-                auto result = std::make_shared<TransferEstimate>(estimateTransferFunction(x, y, smoothing, method));
+                auto result = std::make_shared<analysis::CurveThroughFilters>();
+                if (throughFilters)
+                    *result = analysis::estimateCurveThroughFilters(x, y, fit.smoothing, fit.method,
+                                                                    analysis::DelayBasis::given);
+                else
+                    result->estimate = estimateTransferFunction(x, y, fit.smoothing, fit.method);
                 juce::MessageManager::callAsync(
-                    [this, alive, result]
+                    [this, alive, result, fit]
                     {
                         if (alive->load())
-                            applyRefitResult(*result);
+                            applyRefitResult(*result, fit);
                     });
             });
     }
@@ -129,15 +140,20 @@ void PluginAudioProcessor::refitTransferFunction()
     }
 }
 
-void PluginAudioProcessor::applyRefitResult(TransferEstimate& result)
+void PluginAudioProcessor::applyRefitResult(analysis::CurveThroughFilters& result, const FitRecord& fit)
 {
     refitInProgress.exchange(false);
 
-    if (result.valid)
+    if (result.estimate.valid)
     {
-        fittedBins = std::move(result.table);
+        fittedBins = std::move(result.estimate.table);
         hasFittedBins = true;
-        writeSmoothedBinsToTransferFunction(result.smoothedTable);
+        publishedFit = fit;
+        publishedFit.filtersCompensated = result.compensated;
+        publishedFit.placedAtZero = result.placedAtZero;
+        writeSmoothedBinsToTransferFunction(result.placedAtZero
+                                                ? analysis::placedAtZero(std::move(result.estimate.smoothedTable))
+                                                : result.estimate.smoothedTable);
     }
 
     if (refitPending)
@@ -145,6 +161,26 @@ void PluginAudioProcessor::applyRefitResult(TransferEstimate& result)
         refitPending = false;
         refitTransferFunction();
     }
+}
+
+void PluginAudioProcessor::resmoothFittedCurve(int smoothing)
+{
+    if (!hasFittedBins || fittedBins.empty())
+        return;
+    publishedFit.smoothing = smoothing;
+    auto smoothed = smoothTransferTable(fittedBins, smoothing);
+    writeSmoothedBinsToTransferFunction(publishedFit.placedAtZero ? analysis::placedAtZero(std::move(smoothed))
+                                                                  : smoothed);
+}
+
+bool PluginAudioProcessor::compensatesFilters() const
+{
+    return filter_compensation::isOn(valueTreeState.state);
+}
+
+void PluginAudioProcessor::setCompensatesFilters(bool on)
+{
+    filter_compensation::set(valueTreeState.state, on);
 }
 
 void PluginAudioProcessor::writeSmoothedBinsToTransferFunction(const std::vector<double>& bins)

@@ -3,6 +3,7 @@
 
 #include "presets/PresetLibrary.h"
 #include "processor/CaptureRingBuffer.h"
+#include "processor/FitRecord.h"
 #include "processor/TransferFunctionTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,10 @@
 #include <thread>
 #include <vector>
 
-struct TransferEstimate;
+namespace analysis
+{
+struct CurveThroughFilters;
+}
 
 // The plug-in: passes its main input through untouched, captures (sidechain, main) sample
 // pairs for the measurement, and owns the transfer curve the editor shows and exports.
@@ -66,6 +70,14 @@ public:
     // worker thread could not be started.
     bool isRefitRunning() const noexcept { return refitInProgress.load(); }
 
+    // "Compensate Filters": refits measure the curve between the filters found around it.
+    // Kept in the saved state; off unless set.
+    bool compensatesFilters() const;
+    void setCompensatesFilters(bool on);
+
+    // Publishes the last refit's curve smoothed anew, placed as that refit placed it.
+    void resmoothFittedCurve(int smoothing);
+
     // The current table as a preset file image (empty on failure).
     void createPresetData(juce::MemoryBlock& destData);
 
@@ -86,6 +98,8 @@ public:
     // Unsmoothed bins of the last successful refit, kept for re-smoothing.
     std::vector<double> fittedBins;
     bool hasFittedBins = false;
+    // How the published curve was measured (message thread).
+    FitRecord publishedFit;
 
     std::unique_ptr<PresetLibrary> presetLibrary;
 
@@ -103,7 +117,7 @@ private:
     // Copies the first 16384 bins into the table and posts the change notification.
     void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
     void notifyTransferFunctionChanged();
-    void applyRefitResult(TransferEstimate& result);
+    void applyRefitResult(analysis::CurveThroughFilters& result, const FitRecord& fit);
     template <typename Sample> void captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept;
     void pushPairs(const double* x, const double* y, int numSamples) noexcept;
     void pushPairs(const float* x, const float* y, int numSamples) noexcept;

@@ -24,6 +24,7 @@ void TooltipDisplayPanel::timerCallback()
 void TooltipDisplayPanel::updateForScreenPosition(juce::Point<int> screenPosition)
 {
     juce::String newText;
+    bool found = false;
     if (searchRoot != nullptr)
     {
         const auto local = searchRoot->getLocalPoint(nullptr, screenPosition);
@@ -33,11 +34,25 @@ void TooltipDisplayPanel::updateForScreenPosition(juce::Point<int> screenPositio
             if (auto* client = dynamic_cast<juce::TooltipClient*>(component))
             {
                 newText = client->getTooltip();
+                found = newText.isNotEmpty();
                 break;
             }
         }
     }
 
+    showingIdleText = !found;
+    show(found ? newText : idleText);
+}
+
+void TooltipDisplayPanel::setIdleText(const juce::String& newIdleText)
+{
+    idleText = newIdleText;
+    if (showingIdleText)
+        show(idleText);
+}
+
+void TooltipDisplayPanel::show(const juce::String& newText)
+{
     if (newText != text)
     {
         text = newText;

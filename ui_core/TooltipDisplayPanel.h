@@ -6,7 +6,8 @@ namespace ui_core
 {
 
 // A status strip showing the tooltip of whatever component is under the mouse, polled ten
-// times a second instead of floating tooltips.
+// times a second instead of floating tooltips. Over nothing with a tooltip it shows the idle
+// text, which is empty unless the owner sets one.
 class TooltipDisplayPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -22,6 +23,10 @@ public:
 
     const juce::String& getText() const noexcept { return text; }
 
+    // Shown at once when no tooltip is shown.
+    void setIdleText(const juce::String& newIdleText);
+    const juce::String& getIdleText() const noexcept { return idleText; }
+
     // One search for the mouse at the given screen position; the timer passes the real one.
     void updateForScreenPosition(juce::Point<int> screenPosition);
 
@@ -32,7 +37,11 @@ private:
 
     void timerCallback() override;
 
+    void show(const juce::String& newText);
+
     juce::String text;
+    juce::String idleText;
+    bool showingIdleText = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TooltipDisplayPanel)
 };

@@ -316,7 +316,7 @@ TEST(EditorHover, TooltipStripShowsTheTextOfTheControlUnderTheMouse)
         const char* text;
     };
     const Case cases[] = {
-        { &Access::logo(e), "Quenmark Varenne Probe v1.0.7" },
+        { &Access::logo(e), "Quenmark Varenne Probe v" VARENNE_PROJECT_VERSION },
         { &Access::play(e), "Continuously plot the distortion visualization." },
         { &Access::freeze(e), "Capture snapshot of the distortion." },
         { &Access::save(e), "Save the snapshot and reuse the cloned distortion in other effects." },

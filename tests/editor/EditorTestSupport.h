@@ -40,6 +40,15 @@ struct PluginProcessorEditorTestAccess
     static ui_core::InlineComboBox& algorithm(Editor& e) { return *e.algorithmCombo; }
     static ui_core::InlineComboBox& size(Editor& e) { return *e.sizeCombo; }
     static ArtistNameDialogOverlay* artistOverlay(Editor& e) { return e.artistNameOverlay.get(); }
+
+    // The card on screen, or nothing while it is hidden.
+    static std::optional<WarningCardText> card(const Editor& e)
+    {
+        return e.warningOverlay->isVisible() ? e.shownCard : std::nullopt;
+    }
+    static const LiveAlignmentWatch& alignmentWatch(const Editor& e) { return e.alignmentWatch; }
+    static const FrozenVerdictKeeper& verdicts(const Editor& e) { return e.verdictKeeper; }
+    static void showLogoMenu(Editor& e) { e.showLogoMenu(); }
 };
 
 // The processor's refit state, for telling whether a capture or refit has happened.
@@ -47,6 +56,8 @@ struct PluginAudioProcessorProbe
 {
     static bool hasSnapshot(const PluginAudioProcessor& p) { return !p.captureX.empty(); }
     static bool refitRunning(const PluginAudioProcessor& p) { return p.refitInProgress.load(); }
+    static const std::vector<double>& snapshotX(const PluginAudioProcessor& p) { return p.captureX; }
+    static const std::vector<double>& snapshotY(const PluginAudioProcessor& p) { return p.captureY; }
 };
 
 namespace editor_test

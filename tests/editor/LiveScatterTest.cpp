@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorTestSupport.h"
 
+#include "processor/CaptureAlignment.h"
+
 using namespace editor_test;
 
 namespace
@@ -51,15 +53,49 @@ TEST(EditorLiveScatter, PairsTheNewestSamplesDelayedByTheLagsAndScaledByTheGains
         ASSERT_EQ(points.size(), 2048u);
         const double gainX = std::pow(10.0, c.scaleX / 20.0);
         const double gainY = std::pow(10.0, c.scaleY / 20.0);
-        // Point j shows sample n - 2048 + j of each channel, taken `lag` samples earlier.
+        // Point j shows sample newest - 2047 + j of each channel, taken `lag` samples earlier.
+        // A fractional lag is interpolated, as the fit's capture is: the newest pairs it
+        // cannot reach are left out.
+        const bool fractional = c.lagX != std::floor(c.lagX) || c.lagY != std::floor(c.lagY);
+        const int newest = n - 1 - (fractional ? 4 : 0);
         for (int j : { 0, 1, 1000, 2046, 2047 })
         {
-            const double t = n - 2048 + j;
+            const double t = newest - 2047 + j;
             const double ex = juce::jlimit(-1.0, 1.0, kSlopeX * (t - c.lagX) * gainX);
             const double ey = juce::jlimit(-1.0, 1.0, kSlopeY * (t - c.lagY) * gainY);
             EXPECT_NEAR(points[static_cast<size_t>(j)].x, ex, 1e-9) << "point " << j;
             EXPECT_NEAR(points[static_cast<size_t>(j)].y, ey, 1e-9) << "point " << j;
         }
+    }
+}
+
+// What the plot shows is what a freeze would measure: the newest pairs of the fit's own
+// alignment, on a signal where interpolations differ (a linear one misses by up to 1e-4 here).
+TEST(EditorLiveScatter, ShowsTheNewestPairsAsTheFitAlignsThem)
+{
+    EditorFixture f;
+    pushDistortedSine(f.processor, f.processor.captureBuffer.getCapacity());
+    const int n = f.processor.captureBuffer.getCapacity();
+    std::vector<double> ringX(static_cast<size_t>(n)), ringY(static_cast<size_t>(n));
+    f.processor.captureBuffer.readLatest(ringX.data(), ringY.data(), n);
+
+    for (const auto& lags : { std::pair { 3.37f, 0.0f }, std::pair { 0.0f, 41.5f }, std::pair { 100.25f, 7.75f } })
+    {
+        SCOPED_TRACE(juce::String::formatted("lags %.2f/%.2f", lags.first, lags.second));
+        setParameter(f.processor, ParameterIds::latencyX, lags.first);
+        setParameter(f.processor, ParameterIds::latencyY, lags.second);
+        f.tick();
+
+        const auto fitted = alignCapture(ringX, ringY, captureLengthSamples[0], lags.first, lags.second);
+        ASSERT_TRUE(fitted.has_value());
+        const auto& points = Access::visualizer(*f.editor).getCurvePoints();
+        ASSERT_EQ(points.size(), 2048u);
+        const size_t first = fitted->x.size() - points.size();
+        double largest = 0.0;
+        for (size_t j = 0; j < points.size(); ++j)
+            largest = std::max({ largest, std::abs(points[j].x - fitted->x[first + j]),
+                                 std::abs(points[j].y - fitted->y[first + j]) });
+        EXPECT_LT(largest, 1e-12);
     }
 }
 

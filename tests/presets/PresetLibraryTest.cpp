@@ -39,12 +39,12 @@ protected:
 };
 } // namespace
 
-TEST_F(PresetLibraryTest, ConstructionCreatesOnlyTheUserFolderAndScansNothing)
+TEST_F(PresetLibraryTest, ConstructionCreatesNoFolderAndScansNothing)
 {
     write(shared.getChildFile("a.tfunc"), "x");
     const auto library = makeLibrary(newData);
 
-    EXPECT_TRUE(user.isDirectory());
+    EXPECT_FALSE(user.exists());
     EXPECT_TRUE(library->entries.isEmpty());
     EXPECT_EQ(library->fileExtension, "tfunc");
     EXPECT_EQ(library->sharedFolder, shared);
@@ -62,6 +62,25 @@ TEST_F(PresetLibraryTest, SaveWritesTheDataAndRescans)
     EXPECT_EQ(library->entries[0].file, file);
     EXPECT_FALSE(library->entries[0].isShared);
     EXPECT_TRUE(hiddenLeftovers(user).isEmpty());
+}
+
+TEST_F(PresetLibraryTest, TheFirstSaveCreatesTheUserFolder)
+{
+    const auto library = makeLibrary(newData);
+    ASSERT_FALSE(user.exists());
+    const auto file = user.getChildFile("Amps/Tube.tfunc");
+
+    ASSERT_TRUE(library->savePreset(file));
+    EXPECT_EQ(contentsOf(file), newData);
+}
+
+TEST_F(PresetLibraryTest, CreateUserFolderMakesItWithItsParentsOnce)
+{
+    const auto library = makeLibrary(newData);
+    ASSERT_FALSE(user.exists());
+    EXPECT_TRUE(library->createUserFolder());
+    EXPECT_TRUE(user.isDirectory());
+    EXPECT_TRUE(library->createUserFolder());
 }
 
 TEST_F(PresetLibraryTest, SaveReplacesAnExistingFile)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestHome.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -214,6 +216,30 @@ TEST(ProcessorIdentity, FreshInstanceDescribesItselfAndHoldsTheIdentityCurve)
     EXPECT_EQ(table.getValue(16384), 0.0);
 }
 
+// A host scanning plug-ins creates instances: nothing may appear in the user's home then (the
+// preset folder is made by the first save).
+TEST(ProcessorIdentity, CreatingAnInstanceLeavesTheHomeFolderAsItWas)
+{
+    const auto contents = []
+    {
+        juce::StringArray paths;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(testHome(), true, "*", juce::File::findFilesAndDirectories))
+            paths.add(entry.getFile().getFullPathName());
+        paths.sort(false);
+        return paths;
+    };
+    // As on a machine the plug-in never ran on, whatever earlier tests here left.
+    testHome().getChildFile(".config/Quenmark").deleteRecursively();
+    const auto before = contents();
+    {
+        PluginAudioProcessor processor;
+        processor.prepareToPlay(48000.0, 512);
+        processor.releaseResources();
+    }
+    EXPECT_EQ(contents(), before);
+}
+
 TEST(ProcessorParameters, LayoutMatchesWhatHostsAutomate)
 {
     PluginAudioProcessor processor;
@@ -278,6 +304,52 @@ TEST(ProcessorState, FreshStateRestoresDefaultsIntoAnotherInstance)
     EXPECT_EQ(rawValue(target, "smoothing"), 50.0f);
     EXPECT_EQ(rawValue(target, "captureAlgorithm"), 1.0f);
     EXPECT_EQ(rawValue(target, "captureLength"), 2.0f);
+}
+
+// "Compensate Filters" is a property of the saved tree, not a host parameter: it travels with
+// the state, and a state saved before it existed (a tree of parameters only) turns it off.
+TEST(ProcessorState, CompensateFiltersTravelsWithTheStateAndOldStatesLeaveItOff)
+{
+    juce::ValueTree oldTree("PARAMETERS");
+    oldTree.appendChild(juce::ValueTree("PARAM", { { "id", "smoothing" }, { "value", 80 } }), nullptr);
+    juce::MemoryOutputStream oldState;
+    oldTree.writeToStream(oldState);
+
+    struct Case
+    {
+        const char* name;
+        std::optional<bool> savedOn; // nothing: the old state
+        bool targetWasOn;
+        bool expectedOn;
+        float expectedSmoothing;
+    };
+    const Case cases[] = {
+        { "saved on", true, false, true, 30.0f },
+        { "saved off", false, true, false, 30.0f },
+        { "old state into an instance with it on", std::nullopt, true, false, 80.0f },
+        { "old state into a fresh instance", std::nullopt, false, false, 80.0f },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock blob;
+        if (c.savedOn)
+        {
+            PluginAudioProcessor source;
+            source.valueTreeState.getParameter("smoothing")
+                ->setValueNotifyingHost(source.valueTreeState.getParameter("smoothing")->convertTo0to1(30.0f));
+            source.setCompensatesFilters(*c.savedOn);
+            source.getStateInformation(blob);
+        }
+        else
+            blob.append(oldState.getData(), oldState.getDataSize());
+
+        PluginAudioProcessor target;
+        target.setCompensatesFilters(c.targetWasOn);
+        target.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        EXPECT_EQ(target.compensatesFilters(), c.expectedOn) << c.name;
+        EXPECT_EQ(rawValue(target, "smoothing"), c.expectedSmoothing) << c.name;
+        EXPECT_EQ(target.getParameters().size(), 7) << c.name;
+    }
 }
 
 TEST(ProcessorState, ParamTreeBlobSetsSmoothing)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessagePump.h"
+#include "analysis/CurveThroughFilters.h"
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/PresetCodec.h"
@@ -217,6 +218,64 @@ TEST(Refit, SmoothingRewritesFromFittedBinsAndOverridesARestoredTable)
     // What the editor does after "Smoothing" settles.
     Probe::writeBins(p, smoothTransferTable(p.fittedBins, 90));
     EXPECT_EQ(tableOf(p), smoothTransferTable(fitted, 90));
+}
+
+// With "Compensate Filters" on, a tone through a curve and an interface's DC blocker is measured
+// between the filters, placed at f(0) = 0 as the return holds no DC, and re-smoothed as placed;
+// a capture without filters is measured as it is either way.
+TEST(Refit, CompensatingFiltersMeasuresTheCurveBetweenThem)
+{
+    PluginAudioProcessor p;
+    setParameter(p, "captureLength", 0.0f);
+    EXPECT_FALSE(p.compensatesFilters()) << "off unless set";
+
+    // tanh(2 x) of a 441 Hz tone, then a first-order high-pass at 100 Hz; settled first.
+    const double k = std::tan(M_PI * 100.0 / 48000.0);
+    double lastIn = 0.0, lastOut = 0.0;
+    std::vector<double> x(48000 + 16384), y(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        x[i] = 0.9 * std::sin(2.0 * M_PI * 441.0 * static_cast<double>(i) / 48000.0);
+        const double v = softClip(x[i]);
+        lastOut = (v - lastIn) / (1.0 + k) + (1.0 - k) / (1.0 + k) * lastOut;
+        lastIn = v;
+        y[i] = lastOut;
+    }
+    p.captureBuffer.push(x.data() + 48000, y.data() + 48000, 16384);
+    const auto ring = ringContents(p);
+    const auto aligned = alignCapture(ring.x, ring.y, 16384, 0.0, 0.0);
+
+    p.captureAndRefit();
+    ASSERT_TRUE(settle(p));
+    const auto asItIs = tableOf(p);
+    EXPECT_EQ(asItIs, expectedTable(ring.x, ring.y, 16384, 0.0, 0.0, 50, EstimationMethod::Mean));
+    EXPECT_FALSE(p.publishedFit.filtersCompensated);
+
+    p.setCompensatesFilters(true);
+    p.refitTransferFunction();
+    ASSERT_TRUE(settle(p));
+    const auto between = analysis::estimateCurveThroughFilters(aligned->x, aligned->y, 50, EstimationMethod::Mean,
+                                                               analysis::DelayBasis::given);
+    ASSERT_TRUE(between.compensated);
+    EXPECT_EQ(tableOf(p), analysis::placedAtZero(between.estimate.smoothedTable));
+    EXPECT_NE(tableOf(p), asItIs);
+    EXPECT_TRUE(p.publishedFit.filtersCompensated);
+    EXPECT_TRUE(p.publishedFit.placedAtZero);
+
+    p.resmoothFittedCurve(90);
+    EXPECT_EQ(tableOf(p), analysis::placedAtZero(smoothTransferTable(between.estimate.table, 90)));
+    EXPECT_EQ(p.publishedFit.smoothing, 90);
+
+    // No filters to take out: the plain estimate.
+    PluginAudioProcessor plain;
+    setParameter(plain, "captureLength", 0.0f);
+    plain.setCompensatesFilters(true);
+    pushDevice(plain, 16384, softClip);
+    const auto plainRing = ringContents(plain);
+    plain.captureAndRefit();
+    ASSERT_TRUE(settle(plain));
+    EXPECT_EQ(tableOf(plain), expectedTable(plainRing.x, plainRing.y, 16384, 0.0, 0.0, 50, EstimationMethod::Mean));
+    EXPECT_FALSE(plain.publishedFit.filtersCompensated);
 }
 
 TEST(Refit, RestoreWithoutEarlierRefitKeepsTheRestoredTable)

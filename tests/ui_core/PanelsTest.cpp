@@ -64,6 +64,39 @@ TEST(TooltipDisplayPanel, ShowsTheNearestTooltipClient)
     }
 }
 
+TEST(TooltipDisplayPanel, ShowsTheIdleTextWhereNoTooltipIs)
+{
+    Window window;
+    struct Step
+    {
+        const char* idleText; // set before the mouse moves; nullptr keeps it
+        juce::Point<int> mouse;
+        const char* expected;
+    };
+    const Step steps[] = {
+        { "Static curve", { 260, 80 }, "Static curve" },
+        { nullptr, { 210, 20 }, "Save the curve" },
+        { "Not static", { 210, 20 }, "Save the curve" }, // a tooltip keeps priority
+        { nullptr, { 20, 20 }, "Not static" },           // an empty tooltip is no tooltip
+        { nullptr, { 900, 900 }, "Not static" },         // outside the window
+        { "", { 900, 900 }, "" },
+    };
+    for (const auto& step : steps)
+    {
+        if (step.idleText != nullptr)
+            window.panel.setIdleText(step.idleText);
+        window.panel.updateForScreenPosition(step.mouse);
+        EXPECT_EQ(window.panel.getText(), step.expected) << step.mouse.toString();
+    }
+
+    // A new idle text shows at once, without waiting for the mouse to move, unless a tooltip shows.
+    window.panel.setIdleText("Judged again");
+    EXPECT_EQ(window.panel.getText(), "Judged again");
+    window.panel.updateForScreenPosition({ 210, 20 });
+    window.panel.setIdleText("Judged once more");
+    EXPECT_EQ(window.panel.getText(), "Save the curve");
+}
+
 TEST(TooltipDisplayPanel, PaintsBackgroundAndText)
 {
     Window window;

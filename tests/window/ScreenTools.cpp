@@ -22,8 +22,42 @@ bool run(const juce::StringArray& command)
     return process.getExitCode() == 0;
 }
 
+// What the command prints, when it succeeds.
+std::optional<juce::String> output(const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+    auto text = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(20000) || process.getExitCode() != 0)
+        return std::nullopt;
+    return text;
+}
+
+// xdotool's values as KEY=value lines, as its --shell option prints them.
+juce::StringPairArray shellValues(const juce::String& text)
+{
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines(text))
+        values.set(line.upToFirstOccurrenceOf("=", false, false), line.fromFirstOccurrenceOf("=", false, false));
+    return values;
+}
+
+std::optional<juce::Point<int>> pointerPosition()
+{
+    const auto location = output({ "xdotool", "getmouselocation", "--shell" });
+    if (!location)
+        return std::nullopt;
+    const auto values = shellValues(*location);
+    return juce::Point<int>(values["X"].getIntValue(), values["Y"].getIntValue());
+}
+
+// Moves the pointer and waits until it has moved. --sync waits about 15 s for a pointer that
+// is already there, so that move is left out.
 juce::StringArray pointerCommand(juce::Point<int> p)
 {
+    if (pointerPosition() == p)
+        return { "xdotool" };
     return { "xdotool", "mousemove", "--sync", juce::String(p.x), juce::String(p.y) };
 }
 } // namespace
@@ -37,7 +71,22 @@ bool clickAt(juce::Point<int> screenPoint)
 
 bool moveTo(juce::Point<int> screenPoint)
 {
-    return run(pointerCommand(screenPoint));
+    const auto command = pointerCommand(screenPoint);
+    return command.size() == 1 || run(command);
+}
+
+std::optional<juce::Rectangle<int>> findWindowNamed(const juce::String& name)
+{
+    const auto found = output({ "xdotool", "search", "--onlyvisible", "--name", "^" + name + "$" });
+    if (!found)
+        return std::nullopt;
+    const auto id = juce::StringArray::fromLines(found->trim())[0];
+    const auto geometry = output({ "xdotool", "getwindowgeometry", "--shell", id });
+    if (id.isEmpty() || !geometry)
+        return std::nullopt;
+    const auto values = shellValues(*geometry);
+    return juce::Rectangle<int>(values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+                                values["HEIGHT"].getIntValue());
 }
 
 juce::Image grab(juce::Rectangle<int> area)

@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Real pointer input and real screen pixels for tests that run on an X display with a window
 // manager (see run-with-window-manager.sh): xdotool moves and clicks the pointer, ImageMagick's
 // import grabs what the X server shows.
@@ -13,6 +15,10 @@ bool clickAt(juce::Point<int> screenPoint);
 
 // Moves the pointer without clicking.
 bool moveTo(juce::Point<int> screenPoint);
+
+// Where the visible top-level window of that exact name lies on the screen, as xdotool finds it:
+// windows of other toolkits (another JUCE inside a plug-in) included.
+std::optional<juce::Rectangle<int>> findWindowNamed(const juce::String& name);
 
 // The pixels the X server shows in the screen rectangle; an invalid image when the grab fails.
 juce::Image grab(juce::Rectangle<int> screenArea);

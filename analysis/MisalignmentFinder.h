@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vector>
+
+namespace analysis
+{
+// What is left of the delay between X and Y in pairs that were already aligned as well as the
+// user knew how, and whether taking it out would turn the loop the pairs trace into a curve.
+struct Misalignment
+{
+    bool found = false; // a delay was measured and both branch gaps with it
+    // Samples by which Y still lags X (negative: X lags Y). For a periodic signal the one
+    // nearest zero: any whole number of periods more aligns the pairs as well.
+    double delay = 0.0;
+    double period = 0.0;    // samples between equally good delays; 0 when the signal has none in reach
+    double gapBefore = 0.0; // largest branch gap of the pairs as given, of Y's peak
+    double gapAfter = 0.0;  // the same once X is delayed by `delay`
+    // How far the pairs spread around one curve once X is delayed, in dB of Y's RMS; 0 when
+    // not looked at, because the gaps already say that the delay does not explain the loop.
+    double spreadAfterDb = 0.0;
+    // The delay explains the loop: without it the branches come several times closer
+    // together, and the pairs then lie on one curve (on a steady tone: the harmonics of Y are
+    // in phase as a static curve's, up to filters around it).
+    bool closesLoop = false;
+};
+
+// Aligning must bring the branches at least this many times closer together...
+constexpr double loopClosingRatio = 4.0;
+// ...from a gap of at least this much of Y's peak: below it the pairs look like a curve already.
+constexpr double visibleBranchGap = 2e-3;
+// ...and leave the pairs spread around one curve by at most this much.
+// Measured on 16384 pairs at 48 kHz through tanh(2.2 x): aligned tones spread -57 dB (noise
+// 60 dB down) to -75 dB, noise low-passed at 2 kHz about -31 dB (the interpolation of a
+// fractional delay), at 300 Hz -55 dB. Devices with memory that a delay seems to help: a
+// backlash of +-0.03 .. 0.2 on that noise -22 .. -6 dB, a 75 ms echo on a tone -22 dB; a
+// backlash on a tone spreads as little as -52 dB, but leaves its harmonics' phases unexplained.
+constexpr double curveSpreadLimitDb = -26.0;
+
+// Looks for the delay within +-maxLag samples (estimateDelay over all of the pairs), then
+// compares the branch gaps of the pairs before and after X is delayed by it (Catmull-Rom, as
+// the capture is aligned), and how closely the delayed pairs follow one curve. A device with
+// memory (a compressor, hysteresis) opens a loop that no delay turns into a curve, so it is
+// not taken for a misalignment. Material with much energy near half the sample rate (white
+// noise) traces a cloud whose branch gap a delay does not close: it is not reported either.
+Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, int maxLag);
+} // namespace analysis

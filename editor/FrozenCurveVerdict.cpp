@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/FrozenCurveVerdict.h"
+
+#include "estimation/TableSmoothing.h"
+#include "estimation/TransferEstimator.h"
+#include "processor/CaptureAlignment.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+double peakOf(const std::vector<double>& v)
+{
+    double peak = 0.0;
+    for (double sample : v)
+        peak = std::max(peak, std::abs(sample));
+    return peak;
+}
+
+std::vector<double> scaled(const std::vector<double>& v, double peak)
+{
+    std::vector<double> out(v.size());
+    std::transform(v.begin(), v.end(), out.begin(), [peak](double sample) { return sample / peak; });
+    return out;
+}
+} // namespace
+
+FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
+{
+    FrozenCurveVerdict result;
+    result.generation = curve.generation;
+    result.method = curve.fit.method;
+    result.sampleRate = curve.sampleRate;
+
+    const auto& fit = curve.fit;
+    const auto aligned = alignCapture(curve.snapshotX, curve.snapshotY, fit.length, fit.latencyX, fit.latencyY);
+    if (!aligned || curve.fittedBins.empty())
+        return result;
+
+    // The refit measured between the filters exactly when it found them worth taking out; the
+    // same capture gives the same filters here.
+    result.filters = analysis::separateFilters(aligned->x, aligned->y, analysis::DelayBasis::given);
+    result.filtersCompensated = fit.filtersCompensated && result.filters.compensate;
+
+    analysis::MeasurementFindings findings;
+    std::vector<double> returnedY;
+    findings.peakX = peakOf(aligned->x);
+    if (result.filtersCompensated)
+    {
+        const auto curveSaw = analysis::compensateFilters(aligned->x, aligned->y, result.filters);
+        findings.peakY = peakOf(curveSaw.y);
+        if (!(findings.peakX > 0.0) || !(findings.peakY > 0.0))
+            return result;
+        findings.x = scaled(curveSaw.x, findings.peakX);
+        findings.y = scaled(curveSaw.y, findings.peakY);
+        returnedY = scaled(aligned->y, findings.peakY);
+        findings.filters = &result.filters;
+    }
+    else
+    {
+        findings.peakY = peakOf(aligned->y);
+        findings.x = normaliseToPeak(aligned->x);
+        findings.y = normaliseToPeak(aligned->y);
+        if (findings.x.empty() || findings.y.empty())
+            return result;
+        returnedY = findings.y;
+    }
+
+    const analysis::FilterSeparation noFilters;
+    const auto& filtersUsed = result.filtersCompensated ? result.filters : noFilters;
+    findings.table = smoothTransferTable(curve.fittedBins, fit.smoothing);
+    findings.method = fit.method;
+    findings.reproductionErrorDb =
+        analysis::reproductionWithFiltersDb(findings.table, findings.x, returnedY, filtersUsed);
+    findings.otherMethodErrorDb = analysis::reproductionErrorOfMethod(findings.x, findings.y, returnedY, filtersUsed,
+                                                                      otherMethod(fit.method), fit.smoothing);
+
+    result.device = analysis::assessDevice(findings);
+    result.covered = analysis::coveredInputRange(findings.x);
+    result.judged = true;
+    return result;
+}
+
+FrozenVerdictKeeper::FrozenVerdictKeeper() : worker(&judgeFrozenCurve) {}
+
+void FrozenVerdictKeeper::judge(FrozenCurve curve)
+{
+    curve.generation = ++generation;
+    verdict.reset();
+    worker.post(std::move(curve));
+}
+
+void FrozenVerdictKeeper::forget()
+{
+    ++generation;
+    verdict.reset();
+}
+
+bool FrozenVerdictKeeper::collect()
+{
+    auto finished = worker.takeResult();
+    if (!finished || finished->generation != generation)
+        return false;
+    verdict = std::move(finished);
+    return true;
+}
