@@ -26,12 +26,15 @@ void warn(const analysis::AlignmentWarning& warning, std::ostream& warnings)
     }
 }
 
-[[noreturn]] void failAlignment(analysis::AlignmentError error)
+[[noreturn]] void failAlignment(analysis::AlignmentError error, double sampleRate)
 {
     if (error == analysis::AlignmentError::MarkersNotFound)
         fail("X is the probe signal, but its markers are not in Y within " +
              juce::String(analysis::maxProbeDelaySeconds, 0) +
-             " s of their place: is Y the device's return of this probe?");
+             " s of their place: is Y the device's return of this probe, played and recorded at " +
+             juce::String(sampleRate, 0) +
+             " Hz? (a probe played at another rate loses them: write it at your session's rate with "
+             "varenne-probe signal --rate HZ)");
     fail("Y ends before the samples of X it should hold");
 }
 
@@ -62,7 +65,9 @@ void checkMarkersAgree(const analysis::ProbeAlignment& alignment, double sampleR
     const double delayB = marker.marker == 0 ? marker.otherDelay : marker.delay;
     const auto& layout = alignment.probe->layout();
     const double apart = static_cast<double>(layout.markerStart[1] - layout.markerStart[0]);
-    const double playedAt = sampleRate * (apart + delayB - delayA) / apart;
+    // Played unresampled at the session's rate D, the probe's stretch between its markers comes
+    // back apart * rate / D samples long: D follows from the stretch the markers measure.
+    const double playedAt = sampleRate * apart / (apart + delayB - delayA);
     fail("the probe's markers give different delays, " + juce::String(delayA, 2) + " samples (A) and " +
          juce::String(delayB, 2) + " samples (B): the probe was played at another rate than it was written for (" +
          juce::String(sampleRate, 0) + " Hz); write it at your DAW's rate, e.g. varenne-probe signal --rate " +
@@ -116,7 +121,7 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
                                                   std::move(recording.probe), requestOf(settings, latencyGiven), known);
     const auto& alignment = prepared.alignment;
     if (alignment.error != analysis::AlignmentError::None)
-        failAlignment(alignment.error);
+        failAlignment(alignment.error, recording.sampleRate);
     if (alignment.probe)
         checkMarkersAgree(alignment, recording.sampleRate);
     for (const auto& warning : alignment.warnings)
