@@ -183,6 +183,28 @@ TEST(ReampTakeMistakes, ProbeInYAndMarkersThatDisagree)
         fast[n] = i + 1 < samples.size() ? device((1.0 - f) * samples[i] + f * samples[i + 1]) : 0.0;
     }
     writeWav(folder.file("fast.wav"), { fast });
+
+    // Written for 44.1 kHz, played unresampled in a 48 kHz session and exported at 44.1 kHz:
+    // 8.8 % fast, the markers are lost, and the error says the rate may be why.
+    const analysis::Probe probe44(44100.0);
+    const auto samples44 = probe44.generate();
+    std::vector<double> sessionAt48(static_cast<size_t>(static_cast<double>(samples44.size()) * 44100.0 / 48000.0));
+    for (size_t n = 0; n < sessionAt48.size(); ++n)
+    {
+        const double t = static_cast<double>(n) * 48000.0 / 44100.0;
+        const auto i = static_cast<size_t>(t);
+        const double f = t - static_cast<double>(i);
+        sessionAt48[n] = i + 1 < samples44.size() ? device((1.0 - f) * samples44[i] + f * samples44[i + 1]) : 0.0;
+    }
+    writeWav(folder.file("probe44.wav"), { samples44 }, 44100.0);
+    writeWav(folder.file("session48.wav"), { sessionAt48 }, 44100.0);
+    const auto otherRate = runInProcess(
+        folder.resolve({ "measure", "@probe44.wav", "--output-wav", "@session48.wav", "-o", "@rate.tfunc" }));
+    EXPECT_EQ(otherRate.exitCode, 1);
+    EXPECT_NE(otherRate.err.find("played and recorded at 44100 Hz? (a probe played at another rate loses them"),
+              std::string::npos)
+        << otherRate.err;
+    EXPECT_FALSE(folder.file("rate.tfunc").exists());
     const auto drifting =
         runInProcess(folder.resolve({ "measure", "@probe.wav", "--output-wav", "@fast.wav", "-o", "@curve.tfunc" }));
     EXPECT_EQ(drifting.exitCode, 1);
