@@ -1,30 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/FrozenCurveVerdict.h"
 
+#include "estimation/ScaledSamples.h"
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
 #include "processor/CaptureAlignment.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-double peakOf(const std::vector<double>& v)
-{
-    double peak = 0.0;
-    for (double sample : v)
-        peak = std::max(peak, std::abs(sample));
-    return peak;
-}
-
-std::vector<double> scaled(const std::vector<double>& v, double peak)
-{
-    std::vector<double> out(v.size());
-    std::transform(v.begin(), v.end(), out.begin(), [peak](double sample) { return sample / peak; });
-    return out;
-}
-} // namespace
 
 FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
 {
@@ -45,21 +28,21 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
 
     analysis::MeasurementFindings findings;
     std::vector<double> returnedY;
-    findings.peakX = peakOf(aligned->x);
+    findings.peakX = peakMagnitude(aligned->x);
     if (result.filtersCompensated)
     {
         const auto curveSaw = analysis::compensateFilters(aligned->x, aligned->y, result.filters);
-        findings.peakY = peakOf(curveSaw.y);
+        findings.peakY = peakMagnitude(curveSaw.y);
         if (!(findings.peakX > 0.0) || !(findings.peakY > 0.0))
             return result;
-        findings.x = scaled(curveSaw.x, findings.peakX);
-        findings.y = scaled(curveSaw.y, findings.peakY);
-        returnedY = scaled(aligned->y, findings.peakY);
+        findings.x = ScaledSamples(curveSaw.x, findings.peakX).toVector();
+        findings.y = ScaledSamples(curveSaw.y, findings.peakY).toVector();
+        returnedY = ScaledSamples(aligned->y, findings.peakY).toVector();
         findings.filters = &result.filters;
     }
     else
     {
-        findings.peakY = peakOf(aligned->y);
+        findings.peakY = peakMagnitude(aligned->y);
         findings.x = normaliseToPeak(aligned->x);
         findings.y = normaliseToPeak(aligned->y);
         if (findings.x.empty() || findings.y.empty())

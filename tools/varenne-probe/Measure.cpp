@@ -15,6 +15,7 @@
 #include "analysis/DeviceVerdict.h"
 #include "audio_files/OutputFiles.h"
 #include "estimation/CaptureLimits.h"
+#include "estimation/ScaledSamples.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
@@ -222,22 +223,6 @@ std::vector<double> tableFromProcessor(PluginAudioProcessor& processor, const au
     return table;
 }
 
-double peakOf(const std::vector<double>& v)
-{
-    double peak = 0.0;
-    for (double sample : v)
-        peak = std::max(peak, std::abs(sample));
-    return peak;
-}
-
-std::vector<double> scaled(const std::vector<double>& v, double peak)
-{
-    std::vector<double> out(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        out[i] = v[i] / peak;
-    return out;
-}
-
 double dbfs(double peak)
 {
     return peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
@@ -373,7 +358,7 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         fail(juce::String("no estimate: ") + (nx.empty() ? "X" : "Y") + " is silent in the newest " +
              juce::String(result.captureLength) + " samples, so the curve would stay unchanged");
     result.estimatedPairs = nx.size();
-    result.peakX = peakOf(aligned.x);
+    result.peakX = peakMagnitude(aligned.x);
 
     // On a steady tone the filtering around the curve is found and, where it matters, taken out:
     // the same estimator then measures the curve from the capture as the curve itself saw it.
@@ -381,10 +366,10 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     if (result.filters.compensate)
     {
         const auto curveSaw = analysis::compensateFilters(aligned.x, aligned.y, result.filters);
-        result.peakY = peakOf(curveSaw.y);
-        result.measuredX = scaled(curveSaw.x, result.peakX);
-        result.measuredY = scaled(curveSaw.y, result.peakY);
-        result.returnedY = scaled(aligned.y, result.peakY);
+        result.peakY = peakMagnitude(curveSaw.y);
+        result.measuredX = ScaledSamples(curveSaw.x, result.peakX).toVector();
+        result.measuredY = ScaledSamples(curveSaw.y, result.peakY).toVector();
+        result.returnedY = ScaledSamples(aligned.y, result.peakY).toVector();
         const auto estimate =
             estimateTransferFunction(result.measuredX, result.measuredY, settings.smoothing, settings.method);
         if (!estimate.valid)
@@ -399,7 +384,7 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
     }
     else
     {
-        result.peakY = peakOf(aligned.y);
+        result.peakY = peakMagnitude(aligned.y);
         result.measuredX = nx;
         result.measuredY = ny;
         result.returnedY = ny;
@@ -515,8 +500,8 @@ const std::vector<OptionSpec> measurementOptionSpecs {
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
     std::vector<OptionSpec> accepted { { "--help", false }, { "-h", false }, { "--output-wav" }, { "-o" },
-                                    { "--smoothing" },   { "--artist" },  { "--plot" },       { "--size" },
-                                    { "--report" } };
+                                       { "--smoothing" },   { "--artist" },  { "--plot" },       { "--size" },
+                                       { "--report" } };
     accepted.insert(accepted.end(), measurementOptionSpecs.begin(), measurementOptionSpecs.end());
     const Arguments arguments(args, accepted);
     if (arguments.has("--help") || arguments.has("-h"))
