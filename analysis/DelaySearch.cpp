@@ -20,7 +20,9 @@ constexpr double inversionMargin = 1.05;
 // The fraction is refined within this many samples of the whole-sample peak.
 constexpr int refinementReach = 4;
 
-// In-place radix-2 FFT of re + i im (size a power of two); `inverse` without the 1/n.
+// In-place radix-2 FFT of re + i im (size a power of two); `inverse` without the 1/n. Each
+// stage's twiddles are computed once and its butterflies run block by block, so the arrays are
+// walked in order.
 void fft(std::vector<double>& re, std::vector<double>& im, bool inverse)
 {
     const std::size_t n = re.size();
@@ -36,26 +38,28 @@ void fft(std::vector<double>& re, std::vector<double>& im, bool inverse)
             std::swap(im[i], im[j]);
         }
     }
+    std::vector<double> wr(n / 2 + 1), wi(n / 2 + 1);
     for (std::size_t length = 2; length <= n; length <<= 1)
     {
         const double angle = (inverse ? 2.0 : -2.0) * pi / static_cast<double>(length);
         const std::size_t half = length / 2;
         for (std::size_t k = 0; k < half; ++k)
         {
-            const double wr = std::cos(angle * static_cast<double>(k));
-            const double wi = std::sin(angle * static_cast<double>(k));
-            for (std::size_t start = 0; start < n; start += length)
+            wr[k] = std::cos(angle * static_cast<double>(k));
+            wi[k] = std::sin(angle * static_cast<double>(k));
+        }
+        for (std::size_t start = 0; start < n; start += length)
+            for (std::size_t k = 0; k < half; ++k)
             {
                 const std::size_t a = start + k;
                 const std::size_t b = a + half;
-                const double tr = re[b] * wr - im[b] * wi;
-                const double ti = re[b] * wi + im[b] * wr;
+                const double tr = re[b] * wr[k] - im[b] * wi[k];
+                const double ti = re[b] * wi[k] + im[b] * wr[k];
                 re[b] = re[a] - tr;
                 im[b] = im[a] - ti;
                 re[a] += tr;
                 im[a] += ti;
             }
-        }
     }
 }
 
@@ -108,20 +112,28 @@ FoundDelay searchDelay(const std::vector<double>& xIn, const std::vector<double>
     for (double& s : region)
         s -= meanY;
 
-    // r[j] = sum_n x[n] region[n + j]: conj(X) times Y, transformed back.
-    const std::size_t n = powerOfTwoAtLeast(length + span);
-    std::vector<double> xr(n, 0.0), xi(n, 0.0), yr(n, 0.0), yi(n, 0.0);
+    // r[j] = sum_n x[n] region[n + j]: conj(X) times Y, transformed back. n + j stays below
+    // span for every lag, so a transform of span points wraps nothing that is read. Both real
+    // signals go through one complex transform, x + i region, and are told apart by symmetry.
+    const std::size_t n = powerOfTwoAtLeast(span);
+    std::vector<double> xr(n, 0.0), xi(n, 0.0);
     std::copy(x.begin(), x.end(), xr.begin());
-    std::copy(region.begin(), region.end(), yr.begin());
+    std::copy(region.begin(), region.end(), xi.begin());
     fft(xr, xi, false);
-    fft(yr, yi, false);
+    std::vector<double> cr(n), ci(n);
     for (std::size_t k = 0; k < n; ++k)
     {
-        const double re = xr[k] * yr[k] + xi[k] * yi[k];
-        const double im = xr[k] * yi[k] - xi[k] * yr[k];
-        xr[k] = re;
-        xi[k] = im;
+        const std::size_t m = (n - k) & (n - 1);
+        // X[k] = (Z[k] + conj Z[m]) / 2, Y[k] = (Z[k] - conj Z[m]) / 2i.
+        const double ar = 0.5 * (xr[k] + xr[m]);
+        const double ai = 0.5 * (xi[k] - xi[m]);
+        const double br = 0.5 * (xi[k] + xi[m]);
+        const double bi = -0.5 * (xr[k] - xr[m]);
+        cr[k] = ar * br + ai * bi;
+        ci[k] = ar * bi - ai * br;
     }
+    xr = std::move(cr);
+    xi = std::move(ci);
     fft(xr, xi, true);
 
     double energyX = 0.0;

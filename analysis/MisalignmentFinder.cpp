@@ -3,7 +3,7 @@
 
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/FilterSeparation.h"
-#include "analysis/LatencyDetection.h"
+#include "analysis/DelaySearch.h"
 #include "analysis/ToneAnalysis.h"
 #include "estimation/CatmullRom.h"
 #include "estimation/TransferEstimator.h"
@@ -30,23 +30,21 @@ struct Comparison
     Pairs delayed;
 };
 
-Comparison compare(const std::vector<double>& x, const std::vector<double>& y, double delay)
+// Y at the pairs from `first` to `last` - 1, against X there and X delayed by `delay`.
+Comparison compare(const std::vector<double>& x, const std::vector<double>& y, size_t first, size_t last,
+                   double delay)
 {
     Comparison c;
-    const auto n = static_cast<long>(std::min(x.size(), y.size()));
     const double whole = std::floor(delay);
     const double f = delay - whole;
-    const long shift = static_cast<long>(whole);
-    // x(i - delay) = catmullRom(x[b - 1], x[b], x[b + 1], x[b + 2], 1 - f) with b = i - shift - 1.
-    const long first = std::max(0L, shift + 2);
-    const long last = std::min(n, n + shift - 1);
-    for (long i = first; i < last; ++i)
+    const auto shift = static_cast<std::ptrdiff_t>(whole);
+    for (size_t i = first; i < last; ++i)
     {
-        const auto b = static_cast<size_t>(i - shift - 1);
-        const double value = f > 0.0 ? catmullRom(x[b - 1], x[b], x[b + 1], x[b + 2], 1.0 - f) : x[b + 1];
-        c.delayed.x.push_back(value);
-        c.given.x.push_back(x[static_cast<size_t>(i)]);
-        c.given.y.push_back(y[static_cast<size_t>(i)]);
+        // x(i - delay) = catmullRom(x[b - 1], x[b], x[b + 1], x[b + 2], 1 - f) with b = i - shift - 1.
+        const auto b = static_cast<size_t>(static_cast<std::ptrdiff_t>(i) - shift - 1);
+        c.delayed.x.push_back(f > 0.0 ? catmullRom(x[b - 1], x[b], x[b + 1], x[b + 2], 1.0 - f) : x[b + 1]);
+        c.given.x.push_back(x[i]);
+        c.given.y.push_back(y[i]);
     }
     c.delayed.y = c.given.y;
     return c;
@@ -90,27 +88,26 @@ double spreadAroundACurveDb(const Normalised& pairs)
     return 10.0 * std::log10(std::max(difference / (2.0 * energy), 1e-20));
 }
 
-// The period of a periodic X, from its tone: the correlation's equally strong peaks lie a
-// period apart only to the nearest whole sample.
-double periodOf(const DelayEstimate& estimate, const std::vector<double>& x)
-{
-    if (estimate.alternatives.empty())
-        return 0.0;
-    const auto tone = findSteadyTone(x);
-    return tone.found ? 2.0 * M_PI / tone.omega : 0.0;
-}
 } // namespace
 
-Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, int maxLag)
+Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, size_t maxLag)
 {
     Misalignment result;
-    const auto window = static_cast<int>(
-        std::min<size_t>(std::min(x.size(), y.size()), static_cast<size_t>(std::numeric_limits<int>::max())));
-    const auto estimate = estimateDelay(x, y, maxLag, window);
-    if (!estimate.found)
+    const size_t n = std::min(x.size(), y.size());
+    // X's middle is searched for in Y and compared with it; the margins hold X delayed by
+    // any lag within reach, and Catmull-Rom's neighbours beyond it.
+    const size_t margin = maxLag + 2;
+    if (n < 2 * margin + minimumPairs)
+        return result;
+    const size_t first = margin;
+    const size_t last = n - margin;
+    const std::vector<double> middle(x.begin() + static_cast<std::ptrdiff_t>(first),
+                                     x.begin() + static_cast<std::ptrdiff_t>(last));
+    const auto search = searchDelay(middle, y, first, maxLag);
+    if (!search.found)
         return result;
 
-    const auto pairs = compare(x, y, estimate.delay);
+    const auto pairs = compare(x, y, first, last, search.delay);
     const auto given = normalised(pairs.given);
     const auto delayed = normalised(pairs.delayed);
     if (given.silent() || delayed.silent())
@@ -121,17 +118,23 @@ Misalignment findMisalignment(const std::vector<double>& x, const std::vector<do
         return result;
 
     result.found = true;
-    result.delay = estimate.delay;
-    result.period = periodOf(estimate, x);
+    result.delay = search.delay;
+    result.period = search.periodic ? search.period : 0.0;
     result.gapBefore = before.gap;
     result.gapAfter = after.gap;
-    if (before.gap >= visibleBranchGap && after.gap * loopClosingRatio <= before.gap)
+    result.spreadBeforeDb = spreadAroundACurveDb(given);
+    result.spreadAfterDb = spreadAroundACurveDb(delayed);
+    // A loop whose branches come together onto one curve, or a cloud (material too bright for
+    // branches: each Y beside an X it has nothing to do with) that gathers around one.
+    const bool loopCloses = before.gap >= visibleBranchGap && after.gap * loopClosingRatio <= before.gap &&
+                            result.spreadAfterDb <= curveSpreadLimitDb;
+    const bool cloudGathers = result.spreadBeforeDb - result.spreadAfterDb >= cloudGatheringDb;
+    if (loopCloses || cloudGathers)
     {
-        result.spreadAfterDb = spreadAroundACurveDb(delayed);
         // On a steady tone the harmonics' phases tell a delay from a device with memory even
         // where its loop is thin.
         const auto filters = separateFilters(pairs.delayed.x, pairs.delayed.y, DelayBasis::estimated);
-        result.closesLoop = result.spreadAfterDb <= curveSpreadLimitDb && (!filters.estimated || filters.explained);
+        result.closesLoop = !filters.estimated || filters.explained;
     }
     return result;
 }

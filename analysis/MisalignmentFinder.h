@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace analysis
@@ -16,8 +17,9 @@ struct Misalignment
     double period = 0.0;    // samples between equally good delays; 0 when the signal has none in reach
     double gapBefore = 0.0; // largest branch gap of the pairs as given, of Y's peak
     double gapAfter = 0.0;  // the same once X is delayed by `delay`
-    // How far the pairs spread around one curve once X is delayed, in dB of Y's RMS; 0 when
-    // not looked at, because the gaps already say that the delay does not explain the loop.
+    // How far the pairs spread around one curve as given and once X is delayed, in dB of Y's
+    // RMS: about 0 dB for a cloud.
+    double spreadBeforeDb = 0.0;
     double spreadAfterDb = 0.0;
     // The delay explains the loop: without it the branches come several times closer
     // together, and the pairs then lie on one curve (on a steady tone: the harmonics of Y are
@@ -36,12 +38,21 @@ constexpr double visibleBranchGap = 2e-3;
 // backlash of +-0.03 .. 0.2 on that noise -22 .. -6 dB, a 75 ms echo on a tone -22 dB; a
 // backlash on a tone spreads as little as -52 dB, but leaves its harmonics' phases unexplained.
 constexpr double curveSpreadLimitDb = -26.0;
+// Or aligning must gather the pairs around one curve by at least this much: white noise
+// delayed by a sample or more (no converters) by 8 .. 10 dB, up to the interpolation of a
+// fraction; backlashes of +-0.005 .. 0.2 on noise or music by at most 4 dB; through
+// converters white noise by 4.4 dB, which no delay makes a curve.
+constexpr double cloudGatheringDb = 6.0;
+// Fewer pairs than this between the margins say too little about a loop.
+constexpr std::size_t minimumPairs = 4096;
 
-// Looks for the delay within +-maxLag samples (estimateDelay over all of the pairs), then
-// compares the branch gaps of the pairs before and after X is delayed by it (Catmull-Rom, as
-// the capture is aligned), and how closely the delayed pairs follow one curve. A device with
-// memory (a compressor, hysteresis) opens a loop that no delay turns into a curve, so it is
-// not taken for a misalignment. Material with much energy near half the sample rate (white
-// noise) traces a cloud whose branch gap a delay does not close: it is not reported either.
-Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, int maxLag);
+// Looks for the delay of Y's middle (all but maxLag + 2 pairs at either end) within +-maxLag
+// samples (searchDelay: the whole delay of broadband material, the one nearest zero of a
+// tone), then compares the pairs there before and after X is delayed by it (Catmull-Rom, as
+// the capture is aligned): their branch gaps, and how closely they follow one curve. A device
+// with memory (a compressor, hysteresis) opens a loop that no delay turns into a curve, so it is
+// not taken for a misalignment unless its return also really lags. Material too bright for
+// branches (white noise) traces a cloud that aligning gathers around a curve; through
+// converters, whose low-pass leaves Y without X's top band, it stays a cloud and is not reported.
+Misalignment findMisalignment(const std::vector<double>& x, const std::vector<double>& y, std::size_t maxLag);
 } // namespace analysis

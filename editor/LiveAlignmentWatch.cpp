@@ -24,7 +24,8 @@ analysis::Misalignment lookForMisalignment(const std::vector<double>& x, const s
     if (!aligned || peakOf(aligned->x) < LiveAlignmentWatch::signalPeak ||
         peakOf(aligned->y) < LiveAlignmentWatch::signalPeak)
         return {};
-    return analysis::findMisalignment(aligned->x, aligned->y, LiveAlignmentWatch::searchReach);
+    return analysis::findMisalignment(aligned->x, aligned->y,
+                                      static_cast<std::size_t>(LiveAlignmentWatch::searchReach));
 }
 
 double LatencyFinding::delay() const
@@ -96,10 +97,7 @@ LiveAlignmentWatch::Outcome LiveAlignmentWatch::analyse(const Job& job)
     outcome.takenMs = job.takenMs;
     outcome.session = job.session;
 
-    const auto aligned = alignCapture(job.x, job.y, static_cast<int>(job.x.size()), job.latencyX, job.latencyY);
-    if (!aligned || peakOf(aligned->x) < signalPeak || peakOf(aligned->y) < signalPeak)
-        return outcome;
-    outcome.found = analysis::findMisalignment(aligned->x, aligned->y, searchReach);
+    outcome.found = lookForMisalignment(job.x, job.y, job.latencyX, job.latencyY);
     return outcome;
 }
 

@@ -39,12 +39,13 @@ class LiveAlignmentWatch
 {
 public:
     static constexpr int analysedPairs = 16384;
+    // Delays up to this far either way are found (a third of a second at 48 kHz), beyond the
+    // lags' reach so that the window can say how much to delay a route instead.
+    static constexpr int searchReach = 16384;
     // Handed to the thread: alignCapture drops up to the largest lag and two pairs at each end,
-    // so at least analysedPairs remain aligned.
-    static constexpr int handedPairs = analysedPairs + kMaxLatencySamples + 4;
-    // Delays up to this far either way are found, beyond the lags' reach so that the window can
-    // say how much to delay a route instead.
-    static constexpr int searchReach = 1024;
+    // and the search keeps its reach and two more at either end of the pairs it analyses.
+    static constexpr int handedPairs = analysedPairs + 2 * (searchReach + 2) + kMaxLatencySamples + 4;
+    static_assert(handedPairs <= kLongestCaptureSamples, "the capture ring holds the pairs handed over");
     static constexpr juce::uint32 intervalMs = 500;
     // A misalignment warns once it has held this long, and only when larger than the tolerance.
     static constexpr juce::uint32 persistenceMs = 1000;

@@ -14,10 +14,12 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr size_t pairs = 16384;
-constexpr int reach = 1024;
+constexpr size_t reach = 16384;
+// The pairs compared, and X's margins that let Y be searched that far either way.
+constexpr size_t handed = pairs + 2 * (reach + 2);
 const double tonePeriod = rate / 187.0;
 
-// Noise low-passed twice at cornerHz: broadband material with no period.
+// Noise low-passed twice at cornerHz (white when 0): broadband material with no period.
 std::vector<double> music(size_t length, double cornerHz)
 {
     std::mt19937_64 random(7);
@@ -29,8 +31,8 @@ std::vector<double> music(size_t length, double cornerHz)
     {
         s1 = a * s1 + (1.0 - a) * gauss(random);
         s2 = a * s2 + (1.0 - a) * s1;
-        sample = s2;
-        peak = std::max(peak, std::abs(s2));
+        sample = cornerHz > 0.0 ? s2 : gauss(random);
+        peak = std::max(peak, std::abs(sample));
     }
     for (double& sample : v)
         sample *= 0.9 / peak;
@@ -68,6 +70,8 @@ struct Case
     double expectedDelay;   // what is left to align, modulo the period for the tone
     double noiseDb = -90.0; // in the return, of full scale
     double cornerHz = 2000.0;
+    double tolerance = 0.05; // samples
+    bool antiAlias = false;  // the return's converters' low-pass
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -83,9 +87,9 @@ TEST_P(FindMisalignment, ReportsOnlyDelaysThatCloseTheLoop)
 {
     const auto& c = GetParam();
     // The device has been playing for a while: the pairs start after its first delay.
-    constexpr size_t settled = 1024;
-    auto x = c.tone ? chains::tone(187.0, 0.8, rate, settled + pairs) : music(settled + pairs, c.cornerHz);
-    const chains::Chain chain { {}, {}, false, c.delay, c.noiseDb };
+    constexpr size_t settled = reach;
+    auto x = c.tone ? chains::tone(187.0, 0.8, rate, settled + handed) : music(settled + handed, c.cornerHz);
+    const chains::Chain chain { {}, {}, c.antiAlias, c.delay, c.noiseDb };
     auto y = chains::play(x, c.device, chain, rate, x.size());
     x.erase(x.begin(), x.begin() + settled);
     y.erase(y.begin(), y.begin() + settled);
@@ -93,12 +97,10 @@ TEST_P(FindMisalignment, ReportsOnlyDelaysThatCloseTheLoop)
     const auto found = analysis::findMisalignment(x, y, reach);
     ASSERT_TRUE(found.found);
     EXPECT_EQ(found.closesLoop, c.misaligned) << "delay " << found.delay << ", gap " << found.gapBefore << " -> "
-                                              << found.gapAfter << ", spread " << found.spreadAfterDb << " dB";
+                                              << found.gapAfter << ", spread " << found.spreadBeforeDb << " -> "
+                                              << found.spreadAfterDb << " dB";
     if (c.misaligned)
-    {
-        EXPECT_NEAR(found.delay, c.expectedDelay, 0.05);
-        EXPECT_LT(found.gapAfter * analysis::loopClosingRatio, found.gapBefore);
-    }
+        EXPECT_NEAR(found.delay, c.expectedDelay, c.tolerance);
     if (c.tone)
         EXPECT_NEAR(found.period, tonePeriod, 0.5);
     else
@@ -119,6 +121,7 @@ const Case cases[] = {
     { "darkMusicDelayed", false, softClip(), 37.4, true, 37.4, -90.0, 300.0 },
     // A compressor whose return really lags: aligning is right, the card may say so.
     { "compressorDelayed", false, chains::compressor(), 37.25, true, 37.25 },
+    { "compressorDelayedOnWhiteNoise", false, chains::compressor(), 100.0, true, 100.0, -90.0, 0.0 },
     { "alignedTone", true, softClip(), 0.0, false, 0.0 },
     { "alignedMusic", false, softClip(), 0.0, false, 0.0 },
     { "compressorOnTone", true, chains::compressor(), 0.0, false, 0.0 },
@@ -131,10 +134,26 @@ const Case cases[] = {
     { "backlashOnMusic", false, backlashOf(0.05), 0.0, false, 0.0 },
     { "wideBacklashOnMusic", false, backlashOf(0.2), 0.0, false, 0.0 },
     { "backlashOnDarkMusic", false, backlashOf(0.05), 0.0, false, 0.0, -90.0, 300.0 },
+    // On a tone its harmonics' phases stay unexplained after any delay.
     { "delayedBacklashOnTone", true, backlashOf(0.05), 37.25, false, 0.0 },
-    { "delayedBacklashOnMusic", false, backlashOf(0.05), 37.25, false, 0.0 },
+    // The same with a backlash: its own lag of about half a sample adds to the delay.
+    { "delayedBacklashOnMusic", false, backlashOf(0.05), 37.25, true, 37.25, -90.0, 2000.0, 1.0 },
     { "echoOnTone", true, chains::echo(), 0.0, false, 0.0 },
     { "echoOnMusic", false, chains::echo(), 0.0, false, 0.0 },
+    // White noise: a cloud until aligned. A fraction of a sample is found to within 0.1 (Y holds
+    // what Catmull-Rom cannot rebuild of X near half the rate); a plug-in's latency exactly.
+    { "whiteNoiseDelayed", false, softClip(), 37.25, true, 37.25, -90.0, 0.0, 0.1 },
+    { "whiteNoiseDelayedByAPluginsLatency", false, softClip(), 256.0, true, 256.0, -90.0, 0.0 },
+    { "whiteNoiseDelayedFar", false, softClip(), 9000.6, true, 9000.6, -60.0, 0.0, 0.1 },
+    { "musicDelayedFarBack", false, softClip(), 12345.3, true, 12345.3 },
+    { "musicLeadingFar", false, softClip(), -5000.75, true, -5000.75 },
+    // Through converters Y lacks X's top band: the pairs stay a cloud however they are aligned.
+    { "whiteNoiseThroughConverters", false, softClip(), 37.25, false, 0.0, -90.0, 0.0, 0.05, true },
+    { "alignedWhiteNoise", false, softClip(), 0.0, false, 0.0, -90.0, 0.0 },
+    { "compressorOnWhiteNoise", false, chains::compressor(), 0.0, false, 0.0, -90.0, 0.0 },
+    { "backlashOnWhiteNoise", false, backlashOf(0.05), 0.0, false, 0.0, -90.0, 0.0 },
+    { "echoOnWhiteNoise", false, chains::echo(), 0.0, false, 0.0, -90.0, 0.0 },
+    { "delayedBacklashOnWhiteNoise", false, backlashOf(0.05), 37.25, true, 37.25, -90.0, 0.0, 0.1 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, FindMisalignment, testing::ValuesIn(cases),
@@ -142,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, FindMisalignment, testing::ValuesIn(cases),
 
 TEST(FindMisalignment, SilenceOrTooFewPairsFindNothing)
 {
-    const std::vector<double> silence(pairs, 0.0);
-    const auto x = chains::tone(187.0, 0.8, rate, pairs);
+    const std::vector<double> silence(handed, 0.0);
+    const auto x = chains::tone(187.0, 0.8, rate, handed);
     EXPECT_FALSE(analysis::findMisalignment(x, silence, reach).found);
     EXPECT_FALSE(analysis::findMisalignment(silence, x, reach).found);
-    const std::vector<double> few(x.begin(), x.begin() + 2000);
+    const std::vector<double> few(x.begin(), x.begin() + 2 * reach + 2000);
     EXPECT_FALSE(analysis::findMisalignment(few, few, reach).found);
 }
 } // namespace
