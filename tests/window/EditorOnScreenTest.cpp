@@ -3,6 +3,7 @@
 // shows after each click must equal a full repaint of the window, so a control that changed
 // its look without asking to be repainted shows up as differing pixels.
 #include "EditorTestSupport.h"
+#include "HostWindow.h"
 #include "ScreenTools.h"
 
 #include "presets/ArtistSettings.h"
@@ -15,18 +16,6 @@ namespace
 // Anti-aliased edges of an icon repainted on its own may differ by a few levels from a whole
 // window painted at once; a stale look differs by far more (disabled text has 40 % alpha).
 constexpr int kColourTolerance = 24;
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow(juce::Component& content) : juce::DocumentWindow("Varenne Probe", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar(true);
-        setContentNonOwned(&content, true);
-        setTopLeftPosition(60, 60);
-        setVisible(true);
-    }
-};
 
 class EditorOnScreen : public ::testing::Test
 {

@@ -2,6 +2,8 @@
 // The built VST3 module in JUCE's own VST3 hosting, its window on a real X screen: a delayed
 // device shows the card, and the logo menu's Align Latency reaches the host as one gesture per
 // lag. Only the screen and the host's parameters are looked at, as a DAW sees the plug-in.
+#include "GestureRecorder.h"
+#include "HostWindow.h"
 #include "MessagePump.h"
 #include "PlayedDevices.h"
 #include "ScreenTools.h"
@@ -9,8 +11,6 @@
 #include "editor/EditorStyles.h"
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 #ifndef VARENNE_VST3_BUNDLE
 #error "VARENNE_VST3_BUNDLE must name the built .vst3 bundle"
@@ -33,46 +33,6 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance()
     return format.createInstanceFromDescription(*found.getFirst(), played_devices::sampleRate,
                                                 played_devices::blockSize, error);
 }
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow(juce::Component& content) : juce::DocumentWindow("DAW", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar(true);
-        setContentNonOwned(&content, true);
-        setTopLeftPosition(60, 60);
-        setVisible(true);
-    }
-};
-
-// What the host hears of a parameter, in order: "begin", "value", "end".
-struct HostGestures : juce::AudioProcessorParameter::Listener
-{
-    explicit HostGestures(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~HostGestures() override { parameter.removeListener(this); }
-
-    void parameterValueChanged(int, float) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (events.empty() || events.back() != "value")
-            events.push_back("value");
-    }
-    void parameterGestureChanged(int, bool starting) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(starting ? "begin" : "end");
-    }
-    std::vector<std::string> recorded()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return events;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    std::mutex mutex;
-    std::vector<std::string> events;
-};
 
 // The card is drawn over the middle of the plot: a column just inside its left edge is all
 // card colour, where the plot shows its darker background and grid.
@@ -112,18 +72,22 @@ TEST(HostedAlignment, AlignLatencyReachesTheHostAsOneGesturePerLagAndTheCardGoes
     std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
     ASSERT_NE(editor, nullptr);
     {
-        HostWindow window(*editor);
+        HostWindow window(*editor, "DAW");
         ASSERT_TRUE(pumpMessagesUntil([&] { return editor->isShowing(); }, 5000));
         const auto plotCentre = editor->getScreenPosition() + juce::Point<int>(editor->getWidth() / 2, 100);
         ASSERT_TRUE(screen_tools::moveTo(plotCentre));
 
+        // Nothing has played yet: the sidechain's card shows, and goes once X arrives. The
+        // misalignment's takes seconds of audio to show.
+        ASSERT_TRUE(pumpMessagesUntil([&] { return cardOnScreen(*editor); }, 5000)) << "no sidechain card";
         constexpr double trueDelay = 37.25;
         played_devices::Player player(*instance, played_devices::delayedSoftClipOnTone(187.0, trueDelay));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return !cardOnScreen(*editor); }, 5000)) << "the sidechain's card stays";
         ASSERT_TRUE(pumpMessagesUntil([&] { return cardOnScreen(*editor); }, 20000)) << "no card on screen";
         screen_tools::writePng(screen_tools::grab(editor->getScreenBounds()), "hosted-misaligned-card.png");
 
-        HostGestures gesturesX(latencyX);
-        HostGestures gesturesY(latencyY);
+        GestureRecorder gesturesX(latencyX);
+        GestureRecorder gesturesY(latencyY);
         // The logo sits at the left of the bar, 60 px square, 8 px in.
         const auto logo = editor->getScreenPosition() + juce::Point<int>(8 + 30, editor->getHeight() - 30);
         ASSERT_TRUE(screen_tools::clickAt(logo));

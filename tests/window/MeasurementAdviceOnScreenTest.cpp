@@ -5,6 +5,8 @@
 // help strip, a compressor shows no card, a delay the lags cannot reach asks for a delayed
 // route, and Compensate Filters measures the curve between the filters around it.
 #include "EditorTestSupport.h"
+#include "GestureRecorder.h"
+#include "HostWindow.h"
 #include "PlayedDevices.h"
 #include "ScreenTools.h"
 
@@ -17,46 +19,6 @@ namespace
 {
 constexpr double toneHz = 187.0;
 const juce::String misalignedTitle = "Signals Misaligned";
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow(juce::Component& content) : juce::DocumentWindow("Varenne Probe", juce::Colours::black, 0)
-    {
-        setUsingNativeTitleBar(true);
-        setContentNonOwned(&content, true);
-        setTopLeftPosition(60, 60);
-        setVisible(true);
-    }
-};
-
-// Records what a parameter reports, in order: "begin", "value", "end".
-struct GestureRecorder : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureRecorder(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~GestureRecorder() override { parameter.removeListener(this); }
-
-    void parameterValueChanged(int, float) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (events.empty() || events.back() != "value")
-            events.push_back("value");
-    }
-    void parameterGestureChanged(int, bool starting) override
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(starting ? "begin" : "end");
-    }
-    std::vector<std::string> recorded()
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return events;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    std::mutex mutex;
-    std::vector<std::string> events;
-};
 
 // The number that follows `prefix` in the text.
 double numberAfter(const juce::String& text, const juce::String& prefix)
@@ -278,13 +240,15 @@ TEST_F(MeasurementAdviceOnScreen, ACompressorShowsNoCard)
 
 TEST_F(MeasurementAdviceOnScreen, ADelayBeyondTheLagsAsksForADelayedRoute)
 {
-    play(played_devices::delayedSoftClipOnMusic(700));
+    // Music delayed by 125 ms, as a DAW's route through other plug-ins may.
+    constexpr double routeDelay = 6000.0;
+    play(played_devices::delayedSoftClipOnMusic(static_cast<int>(routeDelay)));
 
     ASSERT_TRUE(waitForCard(misalignedTitle));
     const auto card = *Access::card(*editor);
-    EXPECT_NEAR(numberAfter(card.message, "Y arrives "), 700.0, 0.05) << card.message;
+    EXPECT_NEAR(numberAfter(card.message, "Y arrives "), routeDelay, 0.05) << card.message;
     EXPECT_TRUE(card.hint.startsWith("- Delay the sidechain route in the DAW by ")) << card.hint;
-    EXPECT_NEAR(numberAfter(card.hint, "in the DAW by "), 700.0, 0.05) << card.hint;
+    EXPECT_NEAR(numberAfter(card.hint, "in the DAW by "), routeDelay, 0.05) << card.hint;
     savePicture("route-advice-card.png");
 
     // The lags cannot take it: Align Latency is there but does nothing.
