@@ -128,7 +128,8 @@ Misalignment findMisalignment(const std::vector<double>& x, const std::vector<do
     // branches: each Y beside an X it has nothing to do with) that gathers around one.
     const bool loopCloses = before.gap >= visibleBranchGap && after.gap * loopClosingRatio <= before.gap &&
                             result.spreadAfterDb <= curveSpreadLimitDb;
-    const bool cloudGathers = result.spreadBeforeDb - result.spreadAfterDb >= cloudGatheringDb;
+    const bool cloudGathers = result.spreadBeforeDb >= cloudSpreadDb &&
+                              result.spreadBeforeDb - result.spreadAfterDb >= cloudGatheringDb;
     if (loopCloses || cloudGathers)
     {
         // On a steady tone the harmonics' phases tell a delay from a device with memory even

@@ -38,7 +38,11 @@ constexpr double visibleBranchGap = 2e-3;
 // backlash of +-0.03 .. 0.2 on that noise -22 .. -6 dB, a 75 ms echo on a tone -22 dB; a
 // backlash on a tone spreads as little as -52 dB, but leaves its harmonics' phases unexplained.
 constexpr double curveSpreadLimitDb = -26.0;
-// Or aligning must gather the pairs around one curve by at least this much: white noise
+// Or the pairs as given must spread at least this much, as a cloud does (-0.1 .. 0 dB for
+// material delayed by a sample or more; a clip darkened by a 3 kHz low-pass, -9.6 dB on music,
+// gathers by 5.9 dB when its filter's lag is taken out)...
+constexpr double cloudSpreadDb = -3.0;
+// ...and aligning must gather them around one curve by at least this much: white noise
 // delayed by a sample or more (no converters) by 8 .. 10 dB, up to the interpolation of a
 // fraction; backlashes of +-0.005 .. 0.2 on noise or music by at most 4 dB; through
 // converters white noise by 4.4 dB, which no delay makes a curve.

@@ -55,6 +55,20 @@ chains::Device backlashOf(double width)
     };
 }
 
+// tanh(2.2 x) through a one-pole low-pass at 3 kHz, as a cabinet darkens what an amp returns.
+chains::Device darkenedClip()
+{
+    return [](const std::vector<double>& x, double sampleRate)
+    {
+        const double a = std::exp(-2.0 * M_PI * 3000.0 / sampleRate);
+        std::vector<double> y(x.size());
+        double state = 0.0;
+        for (size_t n = 0; n < x.size(); ++n)
+            y[n] = state = a * state + (1.0 - a) * std::tanh(2.2 * x[n]);
+        return y;
+    };
+}
+
 chains::Device softClip()
 {
     return chains::staticCurve([](double x) { return std::tanh(2.2 * x); });
@@ -140,6 +154,8 @@ const Case cases[] = {
     { "delayedBacklashOnMusic", false, backlashOf(0.05), 37.25, true, 37.25, -90.0, 2000.0, 1.0 },
     { "echoOnTone", true, chains::echo(), 0.0, false, 0.0 },
     { "echoOnMusic", false, chains::echo(), 0.0, false, 0.0 },
+    { "darkenedClipOnMusic", false, darkenedClip(), 0.0, false, 0.0 },
+    { "darkenedClipOnWhiteNoise", false, darkenedClip(), 0.0, false, 0.0, -90.0, 0.0 },
     // White noise: a cloud until aligned. A fraction of a sample is found to within 0.1 (Y holds
     // what Catmull-Rom cannot rebuild of X near half the rate); a plug-in's latency exactly.
     { "whiteNoiseDelayed", false, softClip(), 37.25, true, 37.25, -90.0, 0.0, 0.1 },
