@@ -184,7 +184,9 @@ TEST(Picture, AxesCarryTickValuesAndLabels)
                        Role::title),
               nullptr);
 
-    // Every text is drawn: light ink inside its box on the dark background.
+    // Every text is drawn: light ink inside its box on the dark background. The ink is summed
+    // over the box rather than counted in pixels, as a thin stroke between two pixel columns
+    // lights both of them only by half.
     const int background = brightness(theme::neutral08());
     for (const auto& t : layout.texts)
     {
@@ -192,8 +194,8 @@ TEST(Picture, AxesCarryTickValuesAndLabels)
         const auto box = t.box.getSmallestIntegerContainer().getIntersection(image.getBounds());
         for (int y = box.getY(); y < box.getBottom(); ++y)
             for (int x = box.getX(); x < box.getRight(); ++x)
-                ink += brightness(image.getPixelAt(x, y)) > background + 250 ? 1 : 0;
-        EXPECT_GT(ink, 2) << t.text;
+                ink += std::max(0, brightness(image.getPixelAt(x, y)) - background);
+        EXPECT_GT(ink, 2 * 250) << t.text;
     }
 }
 
