@@ -7,6 +7,7 @@
 #include "estimation/TransferGrid.h"
 #include "processor/CaptureAlignment.h"
 #include "processor/PluginParameters.h"
+#include "ui_core/FontFactory.h"
 #include "ui_core/Theme.h"
 
 #include <IconData.h>
@@ -33,7 +34,7 @@ juce::String svgText(const char* data, int size)
 
 int textWidth(const juce::Font& font, const juce::String& text)
 {
-    return static_cast<int>(std::ceil(font.getStringWidthFloat(text)));
+    return static_cast<int>(std::ceil(ui_core::stringWidth(font, text)));
 }
 
 bool isPointInside(const juce::Component& component, juce::Point<int> point)

@@ -32,6 +32,8 @@ juce::String reasonText(const Reason& reason)
         return "depends on the level";
     case Reason::Kind::Echo:
         return "echo";
+    case Reason::Kind::NoisyReturn:
+        return "return only " + decibels(reason.amount) + " above its noise";
     }
     return {};
 }

@@ -32,4 +32,13 @@ juce::Font defaultFont(float height)
 #endif
 }
 
+float stringWidth(const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth(font, text);
+#else
+    return font.getStringWidthFloat(text);
+#endif
+}
+
 } // namespace ui_core

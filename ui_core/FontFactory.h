@@ -11,4 +11,7 @@ juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, float ker
 // The framework's default face at the given height.
 juce::Font defaultFont(float height);
 
+// How wide the text is set in the font, in pixels (JUCE 8 measures through its glyph layout).
+float stringWidth(const juce::Font& font, const juce::String& text);
+
 } // namespace ui_core

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorTestSupport.h"
 
+#include "ui_core/FontFactory.h"
 #include "ui_core/Theme.h"
 
 using namespace editor_test;
@@ -162,7 +163,7 @@ TEST(EditorLayout, ControlWidthsFitTheirWidestTexts)
     const auto label = theme::interMediumFont(14.0f);
     const auto value = theme::monoMediumFont(14.0f);
     const auto ceilWidth = [](const juce::Font& font, const char* text)
-    { return static_cast<int>(std::ceil(font.getStringWidthFloat(text))); };
+    { return static_cast<int>(std::ceil(ui_core::stringWidth(font, text))); };
     const int lag = std::max(ceilWidth(label, "X Lag"), ceilWidth(value, "512.00 smp")) + 4;
     EXPECT_EQ(Access::xLag(e).getWidth(), lag);
     EXPECT_EQ(Access::yLag(e).getWidth(), lag);

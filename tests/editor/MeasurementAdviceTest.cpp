@@ -357,6 +357,8 @@ TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFil
         { verdictWith({ { Reason::Kind::Drift, 0.032, 0.0, 0.01 } }, EstimationMethod::Mean),
           "Not static: level drifts 3.2 % \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 Mean fits "
           "better (-61.0 dB)" },
+        { verdictWith({ { Reason::Kind::NoisyReturn, 21.04, 0.0, 30.0 } }, std::nullopt),
+          "Not static: return only 21.0 dB above its noise \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00" },
         { withFilters(verdictWith({}, std::nullopt), false, 50.0),
           "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 high-pass 50 Hz after" },
         { withFilters(verdictWith({}, std::nullopt), true, 4.04),

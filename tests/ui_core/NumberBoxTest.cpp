@@ -1,6 +1,7 @@
 #include "PixelProbe.h"
 
 #include "ui_core/NumberBox.h"
+#include "ui_core/FontFactory.h"
 #include "ui_core/Theme.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(NumberBox, SuffixIsDrawnAfterTheValue)
     };
     const int plain = inkWidth("");
     const int withSuffix = inkWidth(" smp");
-    EXPECT_NEAR(withSuffix - plain, ui_core::theme::monoMediumFont(12.0f).getStringWidthFloat(" smp"), 2.0);
+    EXPECT_NEAR(withSuffix - plain, ui_core::stringWidth(ui_core::theme::monoMediumFont(12.0f), " smp"), 2.0);
 }
 
 TEST(NumberBox, DisabledDrawsTextAtFortyPercentAndIgnoresTheMouse)
