@@ -2,15 +2,13 @@
 #include "analysis/MisalignmentFinder.h"
 
 #include "analysis/CaptureAnalysis.h"
-#include "analysis/FilterSeparation.h"
 #include "analysis/DelaySearch.h"
-#include "analysis/ToneAnalysis.h"
+#include "analysis/FilterSeparation.h"
 #include "estimation/CatmullRom.h"
 #include "estimation/TransferEstimator.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace analysis
 {
@@ -31,8 +29,7 @@ struct Comparison
 };
 
 // Y at the pairs from `first` to `last` - 1, against X there and X delayed by `delay`.
-Comparison compare(const std::vector<double>& x, const std::vector<double>& y, size_t first, size_t last,
-                   double delay)
+Comparison compare(const std::vector<double>& x, const std::vector<double>& y, size_t first, size_t last, double delay)
 {
     Comparison c;
     const double whole = std::floor(delay);
@@ -128,8 +125,8 @@ Misalignment findMisalignment(const std::vector<double>& x, const std::vector<do
     // branches: each Y beside an X it has nothing to do with) that gathers around one.
     const bool loopCloses = before.gap >= visibleBranchGap && after.gap * loopClosingRatio <= before.gap &&
                             result.spreadAfterDb <= curveSpreadLimitDb;
-    const bool cloudGathers = result.spreadBeforeDb >= cloudSpreadDb &&
-                              result.spreadBeforeDb - result.spreadAfterDb >= cloudGatheringDb;
+    const bool cloudGathers =
+        result.spreadBeforeDb >= cloudSpreadDb && result.spreadBeforeDb - result.spreadAfterDb >= cloudGatheringDb;
     if (loopCloses || cloudGathers)
     {
         // On a steady tone the harmonics' phases tell a delay from a device with memory even

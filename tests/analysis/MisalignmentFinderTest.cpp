@@ -110,9 +110,9 @@ TEST_P(FindMisalignment, ReportsOnlyDelaysThatCloseTheLoop)
 
     const auto found = analysis::findMisalignment(x, y, reach);
     ASSERT_TRUE(found.found);
-    EXPECT_EQ(found.closesLoop, c.misaligned) << "delay " << found.delay << ", gap " << found.gapBefore << " -> "
-                                              << found.gapAfter << ", spread " << found.spreadBeforeDb << " -> "
-                                              << found.spreadAfterDb << " dB";
+    EXPECT_EQ(found.closesLoop, c.misaligned)
+        << "delay " << found.delay << ", gap " << found.gapBefore << " -> " << found.gapAfter << ", spread "
+        << found.spreadBeforeDb << " -> " << found.spreadAfterDb << " dB";
     if (c.misaligned)
         EXPECT_NEAR(found.delay, c.expectedDelay, c.tolerance);
     if (c.tone)

@@ -1,7 +1,7 @@
 #include "PixelProbe.h"
 
-#include "ui_core/NumberBox.h"
 #include "ui_core/FontFactory.h"
+#include "ui_core/NumberBox.h"
 #include "ui_core/Theme.h"
 
 #include <gtest/gtest.h>
