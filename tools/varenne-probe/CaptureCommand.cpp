@@ -94,6 +94,15 @@ juce::String numbered(const juce::StringArray& names, const std::function<juce::
     return items.joinIntoString(", ");
 }
 
+// A listed device's name and its numbered outputs and inputs.
+void printDevice(std::ostream& out, const juce::String& name, juce::AudioIODevice& device,
+                 const std::function<juce::String(const juce::String&)>& note)
+{
+    out << "  " << name << "\n";
+    out << "    outputs: " << numbered(device.getOutputChannelNames(), note) << "\n";
+    out << "    inputs:  " << numbered(device.getInputChannelNames(), note) << "\n";
+}
+
 // Every device the back-end lists, with outputs, inputs or both, once each.
 juce::StringArray scannedDeviceNames(juce::AudioIODeviceType& type)
 {
@@ -138,9 +147,7 @@ void listJack(std::ostream& out)
             const auto port = graph->port((name + ":" + channel).toStdString());
             return port && !port->isAudio ? juce::String(" (not audio)") : juce::String();
         };
-        out << "  " << name << "\n";
-        out << "    outputs: " << numbered(device->getOutputChannelNames(), kind) << "\n";
-        out << "    inputs:  " << numbered(device->getInputChannelNames(), kind) << "\n";
+        printDevice(out, name, *device, kind);
     }
 }
 
@@ -159,10 +166,7 @@ void listAlsa(std::ostream& out)
         juce::StringArray rates;
         for (const auto rate : device->getAvailableSampleRates())
             rates.add(juce::String(rate, 0));
-        const auto plain = [](const juce::String&) { return juce::String(); };
-        out << "  " << name << "\n";
-        out << "    outputs: " << numbered(device->getOutputChannelNames(), plain) << "\n";
-        out << "    inputs:  " << numbered(device->getInputChannelNames(), plain) << "\n";
+        printDevice(out, name, *device, [](const juce::String&) { return juce::String(); });
         out << "    rates:   " << (rates.isEmpty() ? juce::String("none") : rates.joinIntoString(", ")) << " Hz\n";
     }
 }
