@@ -26,7 +26,13 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
     result.filters = analysis::separateFilters(aligned->x, aligned->y, analysis::DelayBasis::given);
     result.filtersCompensated = fit.filtersCompensated && result.filters.compensate;
 
+    // What the verdict goes by: the tone the filters were found on always, the filters only when
+    // the curve was measured between them.
+    auto filtersUsed = result.filters;
+    filtersUsed.compensate = result.filtersCompensated;
+
     analysis::MeasurementFindings findings;
+    findings.filters = &filtersUsed;
     std::vector<double> returnedY;
     findings.peakX = peakMagnitude(aligned->x);
     if (result.filtersCompensated)
@@ -38,7 +44,6 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
         findings.x = ScaledSamples(curveSaw.x, findings.peakX).toVector();
         findings.y = ScaledSamples(curveSaw.y, findings.peakY).toVector();
         returnedY = ScaledSamples(aligned->y, findings.peakY).toVector();
-        findings.filters = &result.filters;
     }
     else
     {
@@ -50,8 +55,6 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
         returnedY = findings.y;
     }
 
-    const analysis::FilterSeparation noFilters;
-    const auto& filtersUsed = result.filtersCompensated ? result.filters : noFilters;
     findings.table = smoothTransferTable(curve.fittedBins, fit.smoothing);
     findings.method = fit.method;
     findings.reproductionErrorDb =

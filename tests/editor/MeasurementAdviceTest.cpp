@@ -311,6 +311,33 @@ TEST(EditorMeasurementAdvice, TheVerdictLineIsNeverStaleAfterARefitOrAMethodChan
     EXPECT_TRUE(idleText().isEmpty());
 }
 
+// A steady tone is judged as one (its level drift measured) whether or not the curve was
+// measured between the filters around it.
+TEST(EditorMeasurementAdvice, AFrozenSteadyToneIsCheckedForDriftWithoutFilterCompensation)
+{
+    EditorFixture f;
+    juce::uint32 clock = 0;
+    Access::setClock(*f.editor, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 0.0f); // "16k"
+    pushDistortedSine(f.processor, 20000);
+    f.click(Access::freeze(*f.editor));
+    ASSERT_TRUE(tickUntil(f, clock, [&] { return Access::tooltip(*f.editor).getIdleText().isNotEmpty(); }));
+
+    FrozenCurve curve;
+    curve.snapshotX = PluginAudioProcessorProbe::snapshotX(f.processor);
+    curve.snapshotY = PluginAudioProcessorProbe::snapshotY(f.processor);
+    curve.fit = f.processor.publishedFit;
+    curve.fittedBins = f.processor.fittedBins;
+    curve.sampleRate = f.processor.getSampleRate();
+    ASSERT_FALSE(curve.fit.filtersCompensated);
+    const auto verdict = judgeFrozenCurve(curve);
+    ASSERT_TRUE(verdict.judged);
+    ASSERT_TRUE(verdict.filters.tone.found);
+    EXPECT_TRUE(verdict.device.drift.has_value());
+    for (const auto& note : verdict.device.notes)
+        EXPECT_NE(note.kind, analysis::VerdictNote::Kind::NoSteadyTone);
+}
+
 TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFilters)
 {
     using Reason = analysis::VerdictReason;
