@@ -56,15 +56,6 @@ public:
         return std::exchange(finished, std::nullopt);
     }
 
-    // True while a job waits or runs.
-    bool isBusy() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return pending.has_value() || running;
-    }
-
-    bool hasThread() const noexcept { return thread.joinable(); }
-
 private:
     void run()
     {
@@ -77,7 +68,6 @@ private:
                 if (stopping)
                     return;
                 job = std::exchange(pending, std::nullopt);
-                running = true;
             }
             std::optional<Result> result;
             try
@@ -91,16 +81,14 @@ private:
             const std::lock_guard<std::mutex> lock(mutex);
             if (result)
                 finished = std::move(result);
-            running = false;
         }
     }
 
     std::function<Result(const Job&)> work;
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::condition_variable wake;
     std::optional<Job> pending;
     std::optional<Result> finished;
-    bool running = false;
     bool stopping = false;
     std::thread thread; // last: starts after everything it uses exists
 };

@@ -13,7 +13,6 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
 {
     FrozenCurveVerdict result;
     result.generation = curve.generation;
-    result.method = curve.fit.method;
     result.sampleRate = curve.sampleRate;
 
     const auto& fit = curve.fit;

@@ -31,7 +31,6 @@ struct FrozenCurveVerdict
     analysis::CoveredRange covered;
     analysis::FilterSeparation filters; // found around the curve; estimated on a steady tone only
     bool filtersCompensated = false;    // the curve was measured between them
-    EstimationMethod method = EstimationMethod::Mean;
     double sampleRate = 0.0;
 };
 
@@ -55,7 +54,6 @@ public:
     bool collect();
 
     const std::optional<FrozenCurveVerdict>& current() const noexcept { return verdict; }
-    bool isJudging() const { return worker.isBusy(); }
 
 private:
     std::uint64_t generation = 0;

@@ -1,28 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/LiveAlignmentWatch.h"
 
+#include "estimation/ScaledSamples.h"
 #include "processor/CaptureAlignment.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-double peakOf(const std::vector<double>& v)
-{
-    double peak = 0.0;
-    for (double sample : v)
-        peak = std::max(peak, std::abs(sample));
-    return peak;
-}
-} // namespace
-
 analysis::Misalignment lookForMisalignment(const std::vector<double>& x, const std::vector<double>& y, double latencyX,
                                            double latencyY)
 {
     const auto aligned = alignCapture(x, y, static_cast<int>(std::min(x.size(), y.size())), latencyX, latencyY);
-    if (!aligned || peakOf(aligned->x) < LiveAlignmentWatch::signalPeak ||
-        peakOf(aligned->y) < LiveAlignmentWatch::signalPeak)
+    if (!aligned || peakMagnitude(aligned->x) < LiveAlignmentWatch::signalPeak ||
+        peakMagnitude(aligned->y) < LiveAlignmentWatch::signalPeak)
         return {};
     return analysis::findMisalignment(aligned->x, aligned->y,
                                       static_cast<std::size_t>(LiveAlignmentWatch::searchReach));

@@ -530,14 +530,16 @@ double PluginProcessorEditor::gainFromDecibels(const char* id) const
 
 void PluginProcessorEditor::updateLiveScatter()
 {
-    const int n = processorRef.captureBuffer.getCapacity();
+    // The newest pairs aligned exactly as a freeze aligns them for the fit (Catmull-Rom), so
+    // the loop or curve shown is the one that would be measured. Enough pairs for any lags.
+    constexpr int alignedSpan = kLiveScatterPoints + kMaxLatencySamples + 8;
+    // One read serves the plot and the alignment watch, which needs more.
+    constexpr int n = LiveAlignmentWatch::handedPairs;
+    static_assert(n >= alignedSpan);
     scatterX.resize(static_cast<size_t>(n));
     scatterY.resize(static_cast<size_t>(n));
     processorRef.captureBuffer.readLatest(scatterX.data(), scatterY.data(), n);
 
-    // The newest pairs aligned exactly as a freeze aligns them for the fit (Catmull-Rom), so
-    // the loop or curve shown is the one that would be measured. Enough pairs for any lags.
-    constexpr int alignedSpan = kLiveScatterPoints + kMaxLatencySamples + 8;
     const auto aligned = alignCapture(scatterX, scatterY, alignedSpan, parameterValue(ParameterIds::latencyX, 0.0f),
                                       parameterValue(ParameterIds::latencyY, 0.0f));
     if (!aligned || aligned->x.size() < static_cast<size_t>(kLiveScatterPoints))

@@ -136,8 +136,8 @@ private:
     // Read instead of juce::Time::getMillisecondCounter so tests can drive the debounce.
     std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 
-    // The whole capture ring as the last tick read it (the live scatter and the alignment
-    // watch share one read), and the live scatter's points; sized once.
+    // The newest pairs of the capture ring as the last tick read it (the live scatter and the
+    // alignment watch share one read), and the live scatter's points; sized once.
     std::vector<double> scatterX, scatterY;
     std::vector<ui_core::WaveformVisualizer::Point> scatterPoints;
 

@@ -26,7 +26,6 @@ public:
     DuplexRecorder(std::vector<float> signal, size_t length, ChannelSlots slots);
 
     void arm() noexcept { armed.store(true); }
-    bool isArmed() const noexcept { return armed.load(); }
     bool isFinished() const noexcept { return finished.load(); }
     size_t framesRecorded() const noexcept { return position.load(); }
     size_t length() const noexcept { return recorded.size(); }

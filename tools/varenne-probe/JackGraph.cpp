@@ -3,7 +3,6 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace varenne_cli
@@ -108,16 +107,6 @@ bool JackGraph::connect(const std::string& source, const std::string& destinatio
 bool JackGraph::disconnect(const std::string& source, const std::string& destination)
 {
     return jack_disconnect(client, source.c_str(), destination.c_str()) == 0;
-}
-
-std::vector<std::pair<std::string, std::string>> JackGraph::allConnections() const
-{
-    std::vector<std::pair<std::string, std::string>> result;
-    for (const auto& source : PortList(jack_get_ports(client, nullptr, nullptr, JackPortIsOutput)).names())
-        for (const auto& destination : connections(source))
-            result.emplace_back(source, destination);
-    std::sort(result.begin(), result.end());
-    return result;
 }
 
 std::string clientOfPort(const std::string& portName)

@@ -48,9 +48,6 @@ public:
     bool connect(const std::string& source, const std::string& destination);
     bool disconnect(const std::string& source, const std::string& destination);
 
-    // Every connection, as (output port, input port) pairs, sorted.
-    std::vector<std::pair<std::string, std::string>> allConnections() const;
-
 private:
     explicit JackGraph(_jack_client* c) : client(c) {}
     static void onShutdown(void* self);
