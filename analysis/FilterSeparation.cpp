@@ -247,6 +247,21 @@ double FilterSeparation::beforeGain() const
     return beforePhase > 0.0 ? std::cos(beforePhase) : 1.0;
 }
 
+std::optional<double> FilterSeparation::beforeCorner() const
+{
+    const double corner = std::tan(beforePhase);
+    if (delayBasis != DelayBasis::marker || !(corner > negligibleCorner))
+        return std::nullopt;
+    return tone.omega * corner;
+}
+
+std::optional<double> FilterSeparation::afterCorner() const
+{
+    if (!(after.b > negligibleCorner * tone.omega))
+        return std::nullopt;
+    return after.b;
+}
+
 FilterSeparation separateFilters(const std::vector<double>& x, const std::vector<double>& y, DelayBasis basis)
 {
     FilterSeparation result;

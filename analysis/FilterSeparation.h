@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace analysis
@@ -64,6 +65,10 @@ struct FilterSeparation
     std::vector<HarmonicFiltering> harmonics; // 1 .. reportedHarmonics, where Y holds them
 
     double beforeGain() const; // at the tone, taken as a first-order high-pass
+    // The corners of the high-passes found, in radians per sample, when they are not negligible:
+    // the one before the curve only where the probe's markers tell it from a delay.
+    std::optional<double> beforeCorner() const;
+    std::optional<double> afterCorner() const;
 };
 
 constexpr int reportedHarmonics = 10;

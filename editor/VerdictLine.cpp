@@ -54,9 +54,9 @@ juce::String filtersText(const FrozenCurveVerdict& verdict)
         return "no filters";
 
     juce::String found = "filters found";
-    if (verdict.sampleRate > 0.0 && filters.after.b > analysis::negligibleCorner * filters.tone.omega)
-        found = "high-pass " + hertz(filters.after.b * verdict.sampleRate / (2.0 * juce::MathConstants<double>::pi)) +
-                " after";
+    const auto after = filters.afterCorner();
+    if (verdict.sampleRate > 0.0 && after)
+        found = "high-pass " + hertz(*after * verdict.sampleRate / (2.0 * juce::MathConstants<double>::pi)) + " after";
     return found + (verdict.filtersCompensated ? ", compensated" : "");
 }
 } // namespace

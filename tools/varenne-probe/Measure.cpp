@@ -281,11 +281,10 @@ void printFilters(std::ostream& out, const MeasureResult& result, double sampleR
     else
     {
         std::vector<std::string> found;
-        if (filters.delayBasis == analysis::DelayBasis::marker &&
-            std::tan(filters.beforePhase) > analysis::negligibleCorner)
-            found.push_back("\u2248 " + hertzText(toneHz * std::tan(filters.beforePhase)) + " before");
-        if (filters.after.b > analysis::negligibleCorner * filters.tone.omega)
-            found.push_back("\u2248 " + hertzText(filters.after.b * hertzPerOmega) + " after");
+        if (const auto corner = filters.beforeCorner())
+            found.push_back("\u2248 " + hertzText(*corner * hertzPerOmega) + " before");
+        if (const auto corner = filters.afterCorner())
+            found.push_back("\u2248 " + hertzText(*corner * hertzPerOmega) + " after");
         if (found.empty())
             out << "none found besides a delay; the tone aligned by its phase";
         else

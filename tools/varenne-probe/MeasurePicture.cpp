@@ -76,13 +76,11 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
     if (!filters.compensate)
         return "Filters: none found around the curve";
     const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
-    const double toneHz = filters.tone.omega * hertzPerOmega;
     juce::StringArray found;
-    if (filters.delayBasis == analysis::DelayBasis::marker &&
-        std::tan(filters.beforePhase) > analysis::negligibleCorner)
-        found.add(juce::String::fromUTF8("\u2248 ") + hertz(toneHz * std::tan(filters.beforePhase)) + " before");
-    if (filters.after.b > analysis::negligibleCorner * filters.tone.omega)
-        found.add(juce::String::fromUTF8("\u2248 ") + hertz(filters.after.b * hertzPerOmega) + " after");
+    if (const auto corner = filters.beforeCorner())
+        found.add(juce::String::fromUTF8("\u2248 ") + hertz(*corner * hertzPerOmega) + " before");
+    if (const auto corner = filters.afterCorner())
+        found.add(juce::String::fromUTF8("\u2248 ") + hertz(*corner * hertzPerOmega) + " after");
     if (found.isEmpty())
         return "Filters: none besides a delay";
     return "Filters: high-pass " + found.joinIntoString(", ") + " the curve, compensated" +
