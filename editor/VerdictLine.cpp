@@ -12,12 +12,6 @@ juce::String decibels(double db)
     return juce::String(db, 1) + " dB";
 }
 
-// As the "Algo" box names the methods.
-juce::String methodName(EstimationMethod method)
-{
-    return method == EstimationMethod::Odr ? "ODR" : "Mean";
-}
-
 juce::String reasonText(const Reason& reason)
 {
     switch (reason.kind)
@@ -73,7 +67,8 @@ juce::String verdictLine(const FrozenCurveVerdict& verdict)
     parts.add("error " + decibels(device.reproductionErrorDb));
     parts.add("input " + juce::String(verdict.covered.lowest, 2) + " to " + juce::String(verdict.covered.highest, 2));
     if (device.betterMethod)
-        parts.add(methodName(*device.betterMethod) + " fits better (" + decibels(device.otherMethodErrorDb) + ")");
+        parts.add(juce::String(methodDisplayName(*device.betterMethod)) + " fits better (" +
+                  decibels(device.otherMethodErrorDb) + ")");
     const auto filters = filtersText(verdict);
     if (filters.isNotEmpty())
         parts.add(filters);

@@ -9,6 +9,12 @@ enum class EstimationMethod : std::uint8_t
     Odr = 7,
 };
 
+// As the Capture Algorithm parameter shows it: "ODR", "Mean".
+constexpr const char* methodDisplayName(EstimationMethod method) noexcept
+{
+    return method == EstimationMethod::Odr ? "ODR" : "Mean";
+}
+
 // The method a measurement is compared against.
 constexpr EstimationMethod otherMethod(EstimationMethod method) noexcept
 {

@@ -3,11 +3,6 @@
 
 namespace varenne_cli
 {
-const char* methodDisplayName(EstimationMethod method)
-{
-    return method == EstimationMethod::Odr ? "ODR" : "Mean";
-}
-
 const char* methodOptionName(EstimationMethod method)
 {
     return method == EstimationMethod::Odr ? "odr" : "mean";

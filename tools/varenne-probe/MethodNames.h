@@ -5,9 +5,6 @@
 
 namespace varenne_cli
 {
-// As the plug-in's Capture Algorithm shows it: "ODR", "Mean".
-const char* methodDisplayName(EstimationMethod method);
-
 // As --method takes it and the report writes it: "odr", "mean".
 const char* methodOptionName(EstimationMethod method);
 } // namespace varenne_cli
