@@ -71,6 +71,27 @@ bool watchUntilResult(LiveAlignmentWatch& watch, const DelayedTone& t, double la
     }
     return watch.looksTaken() > looksBefore;
 }
+// The frozen curve as the window hands it to be judged.
+FrozenCurve frozenCurveOf(PluginAudioProcessor& processor)
+{
+    FrozenCurve curve;
+    curve.snapshotX = PluginAudioProcessorProbe::snapshotX(processor);
+    curve.snapshotY = PluginAudioProcessorProbe::snapshotY(processor);
+    curve.fit = processor.publishedFit;
+    curve.fittedBins = processor.fittedBins;
+    curve.sampleRate = processor.getSampleRate();
+    return curve;
+}
+
+// 16k pairs of a distorted sine frozen, on a clock the test drives.
+void freezeADistortedSine(EditorFixture& f, juce::uint32& clock)
+{
+    Access::setClock(*f.editor, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 0.0f); // "16k"
+    pushDistortedSine(f.processor, 20000);
+    f.click(Access::freeze(*f.editor));
+}
+
 } // namespace
 
 TEST(LiveAlignmentWatch, WarnsOnceAMisalignmentHasHeldASecondAndForgetsItWhenAligned)
@@ -270,21 +291,9 @@ TEST(EditorMeasurementAdvice, TheVerdictLineIsNeverStaleAfterARefitOrAMethodChan
 {
     EditorFixture f;
     juce::uint32 clock = 0;
-    Access::setClock(*f.editor, [&clock] { return clock; });
-    setParameter(f.processor, ParameterIds::captureLength, 0.0f); // "16k"
-    pushDistortedSine(f.processor, 20000);
-    f.click(Access::freeze(*f.editor));
+    freezeADistortedSine(f, clock);
 
-    const auto expectedLine = [&f]
-    {
-        FrozenCurve curve;
-        curve.snapshotX = PluginAudioProcessorProbe::snapshotX(f.processor);
-        curve.snapshotY = PluginAudioProcessorProbe::snapshotY(f.processor);
-        curve.fit = f.processor.publishedFit;
-        curve.fittedBins = f.processor.fittedBins;
-        curve.sampleRate = f.processor.getSampleRate();
-        return verdictLine(judgeFrozenCurve(curve));
-    };
+    const auto expectedLine = [&f] { return verdictLine(judgeFrozenCurve(frozenCurveOf(f.processor))); };
     const auto idleText = [&f] { return Access::tooltip(*f.editor).getIdleText(); };
 
     ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }));
@@ -317,18 +326,10 @@ TEST(EditorMeasurementAdvice, AFrozenSteadyToneIsCheckedForDriftWithoutFilterCom
 {
     EditorFixture f;
     juce::uint32 clock = 0;
-    Access::setClock(*f.editor, [&clock] { return clock; });
-    setParameter(f.processor, ParameterIds::captureLength, 0.0f); // "16k"
-    pushDistortedSine(f.processor, 20000);
-    f.click(Access::freeze(*f.editor));
+    freezeADistortedSine(f, clock);
     ASSERT_TRUE(tickUntil(f, clock, [&] { return Access::tooltip(*f.editor).getIdleText().isNotEmpty(); }));
 
-    FrozenCurve curve;
-    curve.snapshotX = PluginAudioProcessorProbe::snapshotX(f.processor);
-    curve.snapshotY = PluginAudioProcessorProbe::snapshotY(f.processor);
-    curve.fit = f.processor.publishedFit;
-    curve.fittedBins = f.processor.fittedBins;
-    curve.sampleRate = f.processor.getSampleRate();
+    const auto curve = frozenCurveOf(f.processor);
     ASSERT_FALSE(curve.fit.filtersCompensated);
     const auto verdict = judgeFrozenCurve(curve);
     ASSERT_TRUE(verdict.judged);
