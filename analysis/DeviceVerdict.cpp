@@ -3,10 +3,12 @@
 
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/CurveTable.h"
+#include "analysis/ReturnLevel.h"
 #include "estimation/CatmullRom.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -17,6 +19,17 @@ namespace
 constexpr double driftWindowSeconds = 0.25;
 // Markers whose delays differ by more than this many samples disagree.
 constexpr double markerAgreement = 0.5;
+
+// What the checks look at: the pairs as the estimator saw them and the curve kept.
+struct MeasurementFindings
+{
+    const std::vector<double>& x;
+    const std::vector<double>& y;
+    double peakX;
+    double peakY;
+    const std::vector<double>& table; // in the units of y, before any placing at zero
+    const FilterSeparation* filters;  // as applied
+};
 
 // X of the aligned recording delayed by the residual (Catmull-Rom, as the processor
 // interpolates), so that it lines up with Y sample for sample. Nothing where it cannot.
@@ -179,25 +192,14 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
         verdict.drift = captureDrift(findings);
 
     // The return's noise in the silence before marker A against its full-level tone.
-    const size_t guard = layout.markerStart[0] / 4;
-    double noise = 0.0;
-    size_t noiseCount = 0;
-    for (size_t t = std::max(guard, recording.probeOffset); t + guard < layout.markerStart[0]; ++t)
-    {
-        const size_t i = t - recording.probeOffset;
-        if (i >= recording.y.size())
-            break;
-        noise += recording.y[i] * recording.y[i];
-        ++noiseCount;
-    }
+    const auto noise = leadInNoiseRms(layout, recording.y, recording.probeOffset);
     double tone = 0.0;
     for (double v : first.y)
         tone += v * v;
-    if (noiseCount > 0 && !first.y.empty())
+    if (noise && *noise > 0.0 && !first.y.empty())
     {
-        const double noiseRms = std::sqrt(noise / static_cast<double>(noiseCount)) / findings.peakY;
         const double toneRms = std::sqrt(tone / static_cast<double>(first.y.size()));
-        verdict.noiseMarginDb = noiseRms > 0.0 ? 20.0 * std::log10(toneRms / noiseRms) : 300.0;
+        verdict.noiseMarginDb = 20.0 * std::log10(toneRms / (*noise / findings.peakY));
     }
 
     const auto& marker = recording.marker;
@@ -218,8 +220,12 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
 }
 } // namespace
 
-DeviceVerdict assessDevice(const MeasurementFindings& findings)
+DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodComparison& fits,
+                           const ProbeAlignment* recording)
 {
+    const auto filters = capture.appliedFilters();
+    const MeasurementFindings findings { capture.x,     capture.y, capture.peakX, capture.peakY,
+                                         fits.fit.estimate.smoothedTable, &filters };
     DeviceVerdict verdict;
     const auto gap = largestBranchGap(findings.x, findings.y);
     if (gap.measured)
@@ -230,18 +236,18 @@ DeviceVerdict assessDevice(const MeasurementFindings& findings)
     else
         verdict.notes.push_back({ VerdictNote::Kind::HysteresisNotMeasured });
 
-    verdict.reproductionErrorDb = findings.reproductionErrorDb;
-    verdict.otherMethodErrorDb = findings.otherMethodErrorDb;
-    if (verdict.otherMethodErrorDb < verdict.reproductionErrorDb - VerdictLimits::betterMethodDb)
-        verdict.betterMethod = otherMethod(findings.method);
+    verdict.reproductionErrorDb = fits.reproductionErrorDb;
+    verdict.otherMethodErrorDb = fits.otherErrorDb;
+    if (verdict.otherMethodErrorDb &&
+        *verdict.otherMethodErrorDb < verdict.reproductionErrorDb - VerdictLimits::betterMethodDb)
+        verdict.betterMethod = otherMethod(fits.fit.method);
 
-    const auto* recording = findings.recording;
     if (recording != nullptr && recording->probe)
         checkProbe(findings, *recording, *recording->probe, verdict);
     else
     {
         // A level drifts only where one level is played: a steady tone.
-        if (findings.filters != nullptr && findings.filters->tone.found)
+        if (filters.tone.found)
             verdict.drift = captureDrift(findings);
         else
             verdict.notes.push_back({ VerdictNote::Kind::NoSteadyTone });
@@ -259,7 +265,9 @@ DeviceVerdict assessDevice(const MeasurementFindings& findings)
     if (!noisy && verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
         verdict.reasons.push_back(
             { VerdictReason::Kind::LevelDependence, *verdict.levelDependence, 0.0, VerdictLimits::levelDependence });
-    const double best = std::min(verdict.reproductionErrorDb, verdict.otherMethodErrorDb);
+    // NaN (a silent Y) never counts as reproducing.
+    const double other = verdict.otherMethodErrorDb.value_or(std::numeric_limits<double>::quiet_NaN());
+    const double best = other < verdict.reproductionErrorDb ? other : verdict.reproductionErrorDb;
     if (!(best <= VerdictLimits::reproductionDb))
         verdict.reasons.push_back({ VerdictReason::Kind::Reproduction, best, 0.0, VerdictLimits::reproductionDb });
     if (verdict.drift && *verdict.drift > VerdictLimits::drift)

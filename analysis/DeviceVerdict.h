@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/FilterSeparation.h"
+#include "analysis/MeasurementPipeline.h"
 #include "analysis/ProbeAlignment.h"
 #include "estimation/EstimationMethod.h"
 
@@ -34,27 +35,6 @@ struct VerdictLimits
     // level checks measure the noise, so the return is a recording problem (a tanh return
     // 70 dB down stands 20 dB above noise 90 dB down and misfits its -18 dB segment by 30 %).
     static constexpr double noiseMarginDb = 30.0;
-};
-
-// What a finished measurement found, in plain values.
-struct MeasurementFindings
-{
-    // The capture the estimator received (as the curve saw it, when the filters around it were
-    // compensated), each normalised to its peak, and those peaks.
-    std::vector<double> x;
-    std::vector<double> y;
-    double peakX = 0.0;
-    double peakY = 0.0;
-    std::vector<double> table; // the curve measured from the capture, in the units of y
-    EstimationMethod method = EstimationMethod::Mean;
-    double reproductionErrorDb = 0.0; // of the table (with the filters found) against Y
-    double otherMethodErrorDb = 0.0;  // of otherMethod(method)'s curve on the same capture
-    // The filtering found around the curve; the probe's level segments and drift windows are
-    // compensated as the capture was. Null or not compensated: taken as they are.
-    const FilterSeparation* filters = nullptr;
-    // The recording the capture was taken from; its probe (if X is the probe) gives the level,
-    // drift and marker checks. Null: no such checks.
-    const ProbeAlignment* recording = nullptr;
 };
 
 struct LevelCheck
@@ -109,15 +89,20 @@ struct DeviceVerdict
     std::optional<double> levelDependence; // largest misfit of the level checks (probe only)
     std::vector<LevelCheck> levels;
     std::optional<double> drift;
-    std::optional<double> noiseMarginDb; // probe only
+    // The probe's full-level tone over the return's lead-in noise; none unless X is the probe and
+    // the lead-in holds noise (digital silence or a constant is none).
+    std::optional<double> noiseMarginDb;
     double reproductionErrorDb = 0.0;
-    double otherMethodErrorDb = 0.0;
+    std::optional<double> otherMethodErrorDb; // none when the other method gives no estimate
     std::optional<EstimationMethod> betterMethod; // the other method, when it reproduces markedly better
 };
 
 // Judges whether the device behaves as a static curve: the gap between rising and falling
 // branches, the curve against the probe's level segments, how well the curve (and the other
 // method's curve) reproduces Y, the drift of the output's gain from the start to the end of the
-// steady tone and an echo of the probe's marker.
-DeviceVerdict assessDevice(const MeasurementFindings& findings);
+// steady tone and an echo of the probe's marker. `recording` is the recording the capture was
+// taken from: when X is the probe, its level segments, drift windows, lead-in and markers are
+// checked; null, or not the probe: no such checks.
+DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodComparison& fits,
+                           const ProbeAlignment* recording = nullptr);
 } // namespace analysis

@@ -68,7 +68,8 @@ ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std:
 
     alignment.x.assign(x.begin() + begin, x.begin() + end);
     alignment.y.assign(y.begin() + begin + alignment.shift, y.begin() + end + alignment.shift);
-    if (end < lengthX)
+    // A take is read with room around its measured window: only the probe must be held whole.
+    if (end < lengthX && alignment.probe)
     {
         AlignmentWarning warning;
         warning.kind = AlignmentWarning::Kind::ReturnEndsEarly;

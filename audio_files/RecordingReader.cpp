@@ -54,7 +54,7 @@ std::vector<analysis::BlockRange> scanRanges(AudioFileReader& reader, int channe
 
 juce::String channelName(const juce::File& file, int channel, const char* role)
 {
-    return file.getFileName() + " channel " + juce::String(channel) + " (" + role + ")";
+    return file.getFileName() + " channel " + juce::String(channel + 1) + " (" + role + ")";
 }
 
 bool silent(const std::vector<double>& v)
@@ -70,7 +70,7 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     std::unique_ptr<AudioFileReader> out;
     if (output == nullptr && in.getNumChannels() < 2)
         fail(input.getFullPathName() + ": has " + describeChannels(in.getNumChannels()) +
-             ", needs 2 (channel 0 = X, the device's input; channel 1 = Y, its output) or --output-wav");
+             ", needs 2 (channel 1 = X, the device's input; channel 2 = Y, its output) or --output-wav");
     if (output != nullptr)
     {
         out = std::make_unique<AudioFileReader>(*output);
@@ -87,9 +87,9 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
            std::tuple<AudioFileReader&, const juce::File&, int> { readerY, fileY, channelY } })
         if (channel < 0 || channel >= reader.getNumChannels())
             fail(file.getFullPathName() + ": has " + describeChannels(reader.getNumChannels()) + ", no channel " +
-                 juce::String(channel) + " (channels count from 0)");
+                 juce::String(channel + 1) + " (channels count from 1)");
     if (out == nullptr && channelX == channelY)
-        fail("X and Y are both channel " + juce::String(channelX) + " of " + input.getFullPathName());
+        fail("X and Y are both channel " + juce::String(channelX + 1) + " of " + input.getFullPathName());
 
     const auto lengthX = in.getLength();
     const auto lengthY = readerY.getLength();
@@ -100,10 +100,10 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
 
     Recording recording;
     recording.sampleRate = in.getSampleRate();
-    recording.source = out != nullptr ? input.getFileName() + " (X, channel " + juce::String(channelX) + ") and " +
-                                            output->getFileName() + " (Y, channel " + juce::String(channelY) + ")"
-                                      : input.getFileName() + " (X = channel " + juce::String(channelX) +
-                                            ", Y = channel " + juce::String(channelY) + ")";
+    recording.source = out != nullptr ? input.getFileName() + " (X, channel " + juce::String(channelX + 1) + ") and " +
+                                            output->getFileName() + " (Y, channel " + juce::String(channelY + 1) + ")"
+                                      : input.getFileName() + " (X = channel " + juce::String(channelX + 1) +
+                                            ", Y = channel " + juce::String(channelY + 1) + ")";
 
     // A return of the probe is aligned by the probe's markers: X is read from its start for the
     // probe's length, Y from its start as far as a marker may have been delayed. Either may be
@@ -166,16 +166,21 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     // search those samples.
     recording.x = readX(start, window);
     recording.y = readY(start, window);
-    auto marginX = in.read(first, start - first, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)];
+    // X has them too: a delay that cuts the window's start moves it later, into them.
+    auto marginBeforeX =
+        in.read(first, start - first, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)];
+    auto marginAfterX =
+        in.read(start + window, end - start - window, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)];
     auto marginBeforeY =
         readerY.read(first, start - first, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)];
     auto marginAfterY = readerY.read(start + window, end - start - window,
                                      AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)];
-    for (auto* margin : { &marginX, &marginBeforeY, &marginAfterY })
+    for (auto* margin : { &marginBeforeX, &marginAfterX, &marginBeforeY, &marginAfterY })
         for (double& sample : *margin)
             if (!std::isfinite(sample))
                 sample = 0.0;
-    recording.x.insert(recording.x.begin(), marginX.begin(), marginX.end());
+    recording.x.insert(recording.x.begin(), marginBeforeX.begin(), marginBeforeX.end());
+    recording.x.insert(recording.x.end(), marginAfterX.begin(), marginAfterX.end());
     recording.y.insert(recording.y.begin(), marginBeforeY.begin(), marginBeforeY.end());
     recording.y.insert(recording.y.end(), marginAfterY.begin(), marginAfterY.end());
     if (silent(recording.y))

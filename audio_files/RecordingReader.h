@@ -21,7 +21,7 @@ struct Recording
     juce::int64 totalFrames = 0;          // the recording's length
     juce::int64 firstFrame = 0;           // the recording's frame at x[0] and y[0]
     size_t windowStart = 0;               // where in x the measured window starts
-    size_t windowLength = 0;              // 0: x ends with it (the probe's recordings)
+    size_t windowLength = 0;              // 0: the probe's recordings, measured at the end of x
     juce::String source;                  // describes where X and Y came from, for the report
     std::optional<analysis::Probe> probe; // the probe X begins with
     bool probeInY = false;                // not X but Y begins with the probe: they look swapped
@@ -30,6 +30,7 @@ struct Recording
 // Which part of a take (a recording that is not the probe) is measured.
 struct TakeRequest
 {
+    // Counted from 0 here; every message counts them from 1, as users do.
     int channelX = 0; // of the input file
     int channelY = 1; // of the input file, or of the output file when there is one (default 0 there)
     bool channelYGiven = false;

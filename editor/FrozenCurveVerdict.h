@@ -5,20 +5,17 @@
 #include "analysis/DeviceVerdict.h"
 #include "analysis/FilterSeparation.h"
 #include "editor/BackgroundWorker.h"
-#include "processor/FitRecord.h"
+#include "processor/PublishedMeasurement.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-// The frozen curve as the processor published it: the capture it was measured from and how.
+// The frozen curve as the processor published it, with the pairs it was measured from.
 struct FrozenCurve
 {
-    std::vector<double> snapshotX; // the whole frozen capture, oldest first
-    std::vector<double> snapshotY;
-    FitRecord fit;
-    std::vector<double> fittedBins; // the estimate before smoothing (and before any placing at zero)
-    double sampleRate = 0.0;
+    std::shared_ptr<const PublishedMeasurement> measurement;
     std::uint64_t generation = 0;
 };
 
@@ -34,9 +31,9 @@ struct FrozenCurveVerdict
     double sampleRate = 0.0;
 };
 
-// Judges the curve with the analysis library, as the tool judges a recording it measured:
-// branch gap, reproduction error of this method and the other, drift, covered range, and
-// the filters around the curve.
+// Judges the published curve on the pairs it was fitted from, as the tool judges a recording it
+// measured: branch gap, reproduction error of this method and the other, drift, covered range,
+// and the filters around the curve. Nothing is aligned or searched again.
 FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve);
 
 // Judges each published curve on a thread of its own. A judgement describes the curve it was

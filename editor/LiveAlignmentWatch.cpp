@@ -2,7 +2,7 @@
 #include "editor/LiveAlignmentWatch.h"
 
 #include "estimation/ScaledSamples.h"
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 analysis::Misalignment lookForMisalignment(const std::vector<double>& x, const std::vector<double>& y, double latencyX,
                                            double latencyY)
 {
-    const auto aligned = alignCapture(x, y, static_cast<int>(std::min(x.size(), y.size())), latencyX, latencyY);
+    const auto aligned = analysis::alignCapture(x, y, static_cast<int>(std::min(x.size(), y.size())), latencyX, latencyY);
     if (!aligned || peakMagnitude(aligned->x) < LiveAlignmentWatch::signalPeak ||
         peakMagnitude(aligned->y) < LiveAlignmentWatch::signalPeak)
         return {};

@@ -11,12 +11,12 @@
 
 void PluginProcessorEditor::watchAlignment(bool frozen, juce::uint32 nowMs)
 {
-    if (frozen || !processorRef.sidechainConnected.load())
+    if (frozen || !processorRef.isSidechainConnected())
     {
         alignmentWatch.pause();
         return;
     }
-    alignmentWatch.watch(scatterX, scatterY, processorRef.captureBuffer.totalWritten.load(),
+    alignmentWatch.watch(scatterX, scatterY, processorRef.pairsCaptured(),
                          parameterValue(ParameterIds::latencyX, 0.0f), parameterValue(ParameterIds::latencyY, 0.0f),
                          nowMs);
 }
@@ -28,7 +28,7 @@ void PluginProcessorEditor::updateWarningCard(bool frozen, juce::uint32 nowMs)
 
     // A missing sidechain explains everything else, so its card comes first.
     std::optional<WarningCardText> card;
-    if (!frozen && !processorRef.sidechainConnected.load())
+    if (!frozen && !processorRef.isSidechainConnected())
         card = sidechainDisconnectedCard();
     else if (!frozen && alignmentWatch.warns(nowMs))
         card = misalignedCard(*alignmentWatch.misalignment());
@@ -52,15 +52,12 @@ void PluginProcessorEditor::updateWarningCard(bool frozen, juce::uint32 nowMs)
 
 void PluginProcessorEditor::judgePublishedCurve()
 {
-    if (!isFrozen.load() || !processorRef.hasFittedBins || processorRef.captureX.empty())
+    auto measurement = processorRef.publishedMeasurement();
+    if (!isFrozen.load() || measurement == nullptr)
         return;
 
     FrozenCurve curve;
-    curve.snapshotX = processorRef.captureX;
-    curve.snapshotY = processorRef.captureY;
-    curve.fit = processorRef.publishedFit;
-    curve.fittedBins = processorRef.fittedBins;
-    curve.sampleRate = processorRef.getSampleRate();
+    curve.measurement = std::move(measurement);
     verdictKeeper.judge(std::move(curve));
     updateVerdictLine(true);
 }

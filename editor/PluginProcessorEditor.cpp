@@ -5,7 +5,7 @@
 #include "editor/ProductVersion.h"
 #include "estimation/CaptureLimits.h"
 #include "estimation/TransferGrid.h"
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 #include "processor/PluginParameters.h"
 #include "ui_core/FontFactory.h"
 #include "ui_core/Theme.h"
@@ -538,9 +538,9 @@ void PluginProcessorEditor::updateLiveScatter()
     static_assert(n >= alignedSpan);
     scatterX.resize(static_cast<size_t>(n));
     scatterY.resize(static_cast<size_t>(n));
-    processorRef.captureBuffer.readLatest(scatterX.data(), scatterY.data(), n);
+    processorRef.readLatestPairs(scatterX.data(), scatterY.data(), n);
 
-    const auto aligned = alignCapture(scatterX, scatterY, alignedSpan, parameterValue(ParameterIds::latencyX, 0.0f),
+    const auto aligned = analysis::alignCapture(scatterX, scatterY, alignedSpan, parameterValue(ParameterIds::latencyX, 0.0f),
                                       parameterValue(ParameterIds::latencyY, 0.0f));
     if (!aligned || aligned->x.size() < static_cast<size_t>(kLiveScatterPoints))
         return;

@@ -68,7 +68,7 @@ juce::String verdictLine(const FrozenCurveVerdict& verdict)
     parts.add("input " + juce::String(verdict.covered.lowest, 2) + " to " + juce::String(verdict.covered.highest, 2));
     if (device.betterMethod)
         parts.add(juce::String(methodDisplayName(*device.betterMethod)) + " fits better (" +
-                  decibels(device.otherMethodErrorDb) + ")");
+                  decibels(device.otherMethodErrorDb.value_or(0.0)) + ")");
     const auto filters = filtersText(verdict);
     if (filters.isNotEmpty())
         parts.add(filters);

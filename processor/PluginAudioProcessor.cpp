@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/PluginAudioProcessor.h"
 
-#include "analysis/CurveThroughFilters.h"
+#include "analysis/MeasurementPipeline.h"
 #include "editor/PluginProcessorEditor.h"
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
@@ -10,7 +10,6 @@
 #include "presets/PresetCodec.h"
 #include "presets/PresetFolders.h"
 #include "presets/ValueTreeStreamGuard.h"
-#include "processor/CaptureAlignment.h"
 #include "processor/FilterCompensationSetting.h"
 #include "processor/PluginParameters.h"
 
@@ -94,18 +93,15 @@ void PluginAudioProcessor::refitTransferFunction()
     const auto raw = [this](const char* id) { return valueTreeState.getRawParameterValue(id)->load(); };
     const int lengthIndex =
         choiceIndexFromRaw(raw(ParameterIds::captureLength), static_cast<int>(captureLengthSamples.size()));
-    FitRecord fit;
-    fit.length = captureLengthSamples[static_cast<size_t>(lengthIndex)];
-    fit.latencyX = static_cast<double>(raw(ParameterIds::latencyX));
-    fit.latencyY = static_cast<double>(raw(ParameterIds::latencyY));
-    auto aligned = alignCapture(captureX, captureY, fit.length, fit.latencyX, fit.latencyY);
-    if (!aligned)
-        return;
-
-    fit.smoothing = static_cast<int>(raw(ParameterIds::smoothing));
-    fit.method = methodOfCaptureAlgorithmChoice(
+    analysis::PreparationSettings settings;
+    settings.length = captureLengthSamples[static_cast<size_t>(lengthIndex)];
+    settings.latencyX = static_cast<double>(raw(ParameterIds::latencyX));
+    settings.latencyY = static_cast<double>(raw(ParameterIds::latencyY));
+    settings.compensateFilters = compensatesFilters();
+    settings.delayBasis = analysis::DelayBasis::given;
+    const int smoothing = static_cast<int>(raw(ParameterIds::smoothing));
+    const auto method = methodOfCaptureAlgorithmChoice(
         choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), static_cast<int>(captureAlgorithmChoices.size())));
-    const bool throughFilters = compensatesFilters();
 
     // The previous worker has posted its result already and is only returning.
     if (refitThread.joinable())
@@ -117,19 +113,23 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = std::move(aligned->x), y = std::move(aligned->y), fit, throughFilters]
+            [this, alive = aliveFlag, x = captureX, y = captureY, settings, smoothing, method,
+             sampleRate = getSampleRate()]
             {
-                auto result = std::make_shared<analysis::CurveThroughFilters>();
-                if (throughFilters)
-                    *result = analysis::estimateCurveThroughFilters(x, y, fit.smoothing, fit.method,
-                                                                    analysis::DelayBasis::given);
-                else
-                    result->estimate = estimateTransferFunction(x, y, fit.smoothing, fit.method);
+                std::shared_ptr<const PublishedMeasurement> measurement;
+                if (auto capture = analysis::prepareCapture(x, y, settings))
+                    if (auto fit = analysis::fitCurve(*capture, method, smoothing))
+                        measurement = std::make_shared<const PublishedMeasurement>(PublishedMeasurement {
+                            std::make_shared<const analysis::PreparedCapture>(std::move(*capture)), std::move(*fit),
+                            sampleRate });
                 juce::MessageManager::callAsync(
-                    [this, alive, result, fit]
+                    [this, alive, measurement]
                     {
                         if (alive->load())
-                            applyRefitResult(*result, fit);
+                        {
+                            refitInProgress.exchange(false);
+                            publish(measurement);
+                        }
                     });
             });
     }
@@ -140,20 +140,12 @@ void PluginAudioProcessor::refitTransferFunction()
     }
 }
 
-void PluginAudioProcessor::applyRefitResult(analysis::CurveThroughFilters& result, const FitRecord& fit)
+void PluginAudioProcessor::publish(std::shared_ptr<const PublishedMeasurement> measurement)
 {
-    refitInProgress.exchange(false);
-
-    if (result.estimate.valid)
+    if (measurement != nullptr)
     {
-        fittedBins = std::move(result.estimate.table);
-        hasFittedBins = true;
-        publishedFit = fit;
-        publishedFit.filtersCompensated = result.compensated;
-        publishedFit.placedAtZero = result.placedAtZero;
-        writeSmoothedBinsToTransferFunction(result.placedAtZero
-                                                ? analysis::placedAtZero(std::move(result.estimate.smoothedTable))
-                                                : result.estimate.smoothedTable);
+        published = std::move(measurement);
+        writeSmoothedBinsToTransferFunction(published->fit.curve);
     }
 
     if (refitPending)
@@ -165,12 +157,22 @@ void PluginAudioProcessor::applyRefitResult(analysis::CurveThroughFilters& resul
 
 void PluginAudioProcessor::resmoothFittedCurve(int smoothing)
 {
-    if (!hasFittedBins || fittedBins.empty())
+    if (published == nullptr)
         return;
-    publishedFit.smoothing = smoothing;
-    auto smoothed = smoothTransferTable(fittedBins, smoothing);
-    writeSmoothedBinsToTransferFunction(publishedFit.placedAtZero ? analysis::placedAtZero(std::move(smoothed))
-                                                                  : smoothed);
+    auto resmoothed = std::make_shared<PublishedMeasurement>(*published);
+    resmoothed->fit = published->fit.resmoothed(smoothing);
+    published = std::move(resmoothed);
+    writeSmoothedBinsToTransferFunction(published->fit.curve);
+}
+
+void PluginAudioProcessor::readLatestPairs(double* x, double* y, int count) noexcept
+{
+    captureBuffer.readLatest(x, y, count);
+}
+
+std::int64_t PluginAudioProcessor::pairsCaptured() const noexcept
+{
+    return captureBuffer.totalWritten.load();
 }
 
 bool PluginAudioProcessor::compensatesFilters() const

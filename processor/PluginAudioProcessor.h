@@ -3,21 +3,17 @@
 
 #include "presets/PresetLibrary.h"
 #include "processor/CaptureRingBuffer.h"
-#include "processor/FitRecord.h"
+#include "processor/PublishedMeasurement.h"
 #include "processor/TransferFunctionTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace analysis
-{
-struct CurveThroughFilters;
-}
 
 // The plug-in: passes its main input through untouched, captures (sidechain, main) sample
 // pairs for the measurement, and owns the transfer curve the editor shows and exports.
@@ -69,6 +65,10 @@ public:
     // True from the start of a refit until its result is applied; false at once when the
     // worker thread could not be started.
     bool isRefitRunning() const noexcept { return refitInProgress.load(); }
+    // A request made while a refit runs, waiting for it (message thread).
+    bool isRefitQueued() const noexcept { return refitPending; }
+    // A capture has been taken since the plug-in was created (message thread).
+    bool hasCapture() const noexcept { return !captureX.empty(); }
 
     // "Compensate Filters": refits measure the curve between the filters found around it.
     // Kept in the saved state; off unless set.
@@ -77,6 +77,18 @@ public:
 
     // Publishes the last refit's curve smoothed anew, placed as that refit placed it.
     void resmoothFittedCurve(int smoothing);
+
+    // The curve published last and what it was measured from; null before the first refit that
+    // gave one (message thread). A restored preset leaves it as it is.
+    std::shared_ptr<const PublishedMeasurement> publishedMeasurement() const noexcept { return published; }
+
+    // The newest `count` captured pairs, oldest first (any thread but the audio thread; see
+    // CaptureRingBuffer::readLatest).
+    void readLatestPairs(double* x, double* y, int count) noexcept;
+    // Pairs captured since the last prepareToPlay.
+    std::int64_t pairsCaptured() const noexcept;
+    // True when the last block delivered a usable sidechain channel.
+    bool isSidechainConnected() const noexcept { return sidechainConnected.load(std::memory_order_relaxed); }
 
     // The current table as a preset file image (empty on failure).
     void createPresetData(juce::MemoryBlock& destData);
@@ -95,18 +107,9 @@ public:
     // True when the last block delivered a usable sidechain channel.
     std::atomic<bool> sidechainConnected { false };
 
-    // Unsmoothed bins of the last successful refit, kept for re-smoothing.
-    std::vector<double> fittedBins;
-    bool hasFittedBins = false;
-    // How the published curve was measured (message thread).
-    FitRecord publishedFit;
-
     std::unique_ptr<PresetLibrary> presetLibrary;
 
 private:
-    friend class PluginProcessorEditor;
-    friend struct PluginAudioProcessorProbe; // tests look at the refit state
-
     bool applyBusLayouts(const BusesLayout& layouts) override;
     // The layout as it would be applied: a switched-off sidechain that the layout switches on
     // takes the main input's channel set.
@@ -117,7 +120,7 @@ private:
     // Copies the first 16384 bins into the table and posts the change notification.
     void writeSmoothedBinsToTransferFunction(const std::vector<double>& bins);
     void notifyTransferFunctionChanged();
-    void applyRefitResult(analysis::CurveThroughFilters& result, const FitRecord& fit);
+    void publish(std::shared_ptr<const PublishedMeasurement> measurement);
     template <typename Sample> void captureBlock(const juce::AudioBuffer<Sample>& buffer) noexcept;
     void pushPairs(const double* x, const double* y, int numSamples) noexcept;
     void pushPairs(const float* x, const float* y, int numSamples) noexcept;
@@ -128,6 +131,7 @@ private:
 
     std::vector<double> captureX;
     std::vector<double> captureY;
+    std::shared_ptr<const PublishedMeasurement> published;
     std::thread refitThread;
     std::atomic<bool> refitInProgress { false };
     bool refitPending = false;

@@ -19,10 +19,6 @@ inline constexpr const char* captureAlgorithm = "captureAlgorithm";
 inline constexpr const char* captureLength = "captureLength";
 } // namespace ParameterIds
 
-// Samples per "Capture Length" choice: "16k", "32k", "64k", "128k".
-inline constexpr std::array<int, 4> captureLengthSamples { kLongestCaptureSamples / 8, kLongestCaptureSamples / 4,
-                                                           kLongestCaptureSamples / 2, kLongestCaptureSamples };
-
 // The methods of the "Capture Algorithm" choices, in the parameter's order: saved states hold
 // the choice index, so the order stays.
 inline constexpr std::array<EstimationMethod, 2> captureAlgorithmChoices { EstimationMethod::Odr,

@@ -94,15 +94,14 @@ void frozenVerdict(benchmark::State& state)
 {
     const auto length = captureLengthSamples[static_cast<size_t>(state.range(0))];
     const auto pairs = play(Material::alignedTone, static_cast<size_t>(kLongestCaptureSamples));
+    // What the refit publishes: the newest pairs prepared once and fitted.
+    analysis::PreparationSettings settings;
+    settings.length = length;
+    auto capture = analysis::prepareCapture(pairs.x, pairs.y, settings);
+    auto fit = analysis::fitCurve(*capture, EstimationMethod::Mean, 50);
     FrozenCurve curve;
-    curve.snapshotX = pairs.x;
-    curve.snapshotY = pairs.y;
-    curve.fit.length = length;
-    curve.fit.smoothing = 50;
-    curve.sampleRate = rate;
-    const std::vector<double> newestX(pairs.x.end() - length, pairs.x.end());
-    const std::vector<double> newestY(pairs.y.end() - length, pairs.y.end());
-    curve.fittedBins = estimateTransferFunction(newestX, newestY, 50, EstimationMethod::Mean).table;
+    curve.measurement = std::make_shared<const PublishedMeasurement>(PublishedMeasurement {
+        std::make_shared<const analysis::PreparedCapture>(std::move(*capture)), std::move(*fit), rate });
     for (auto _ : state)
         benchmark::DoNotOptimize(judgeFrozenCurve(curve));
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole `measure` of a probe recording, files to files: reading the probe and the return,
-// finding the marker, streaming through the processor, the estimate, the verdict (with the
-// other method's estimate) and writing the curve and the report.
+// finding the marker, preparing the capture, the estimate, the verdict (with the other method's
+// estimate) and writing the curve and the report; by capture length, and at 64k by method
+// (auto prepares once and fits both methods, as mean and odr do for the verdict).
 #include "Cli.h"
 #include "DemoRecording.h"
 #include "audio_files/FloatWav.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-void measureProbeRecording(benchmark::State& state)
+void measure(benchmark::State& state, const juce::String& length, const juce::String& method)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = juce::File::createTempFile("measure-probe-bench");
@@ -27,7 +28,8 @@ void measureProbeRecording(benchmark::State& state)
         "measure",      folder.getChildFile("probe.wav").getFullPathName(),
         "--output-wav", folder.getChildFile("return.wav").getFullPathName(),
         "-o",           folder.getChildFile("curve.tfunc").getFullPathName(),
-        "--length",     juce::StringArray { "16k", "32k", "64k", "128k" }[static_cast<int>(state.range(0))],
+        "--length",     length,
+        "--method",     method,
         "--report",     folder.getChildFile("report.json").getFullPathName()
     };
     for (auto _ : state)
@@ -38,8 +40,19 @@ void measureProbeRecording(benchmark::State& state)
     }
     folder.deleteRecursively();
 }
+
+void measureProbeRecording(benchmark::State& state)
+{
+    measure(state, juce::StringArray { "16k", "32k", "64k", "128k" }[static_cast<int>(state.range(0))], "auto");
+}
+
+void measureProbeRecordingByMethod(benchmark::State& state)
+{
+    measure(state, "64k", juce::StringArray { "mean", "odr", "auto" }[static_cast<int>(state.range(0))]);
+}
 } // namespace
 
 BENCHMARK(measureProbeRecording)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(measureProbeRecordingByMethod)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -12,7 +12,6 @@
 
 namespace
 {
-using analysis::MeasurementFindings;
 using analysis::ProbeAlignment;
 using Reason = analysis::VerdictReason::Kind;
 using Note = analysis::VerdictNote::Kind;
@@ -27,19 +26,17 @@ const analysis::Probe& probe()
     return p;
 }
 
-// The findings and the recording they point to, kept together.
+// The prepared capture, the fits and the recording the capture was taken from.
 struct Scenario
 {
-    MeasurementFindings findings;
+    analysis::PreparedCapture capture; // nothing compensated; the filters hold the tone X holds, if any
+    analysis::MethodComparison fits;
     std::optional<ProbeAlignment> recording;
-    analysis::FilterSeparation filters; // nothing to compensate; the tone X holds, if any
 
     analysis::DeviceVerdict judge()
     {
-        findings.recording = recording ? &*recording : nullptr;
-        filters.tone = analysis::findSteadyTone(findings.x);
-        findings.filters = &filters;
-        return analysis::assessDevice(findings);
+        capture.filters.tone = analysis::findSteadyTone(capture.x);
+        return analysis::assessDevice(capture, fits, recording ? &*recording : nullptr);
     }
 };
 
@@ -47,14 +44,14 @@ struct Scenario
 Scenario staticDevice()
 {
     Scenario s;
-    s.findings.x = analysis_test::sine(captureLength, period);
-    s.findings.y = s.findings.x;
-    s.findings.peakX = 1.0;
-    s.findings.peakY = 1.0;
-    s.findings.table = { -1.0, 1.0 };
-    s.findings.method = EstimationMethod::Mean;
-    s.findings.reproductionErrorDb = -80.0;
-    s.findings.otherMethodErrorDb = -70.0;
+    s.capture.x = analysis_test::sine(captureLength, period);
+    s.capture.y = s.capture.x;
+    s.capture.peakX = 1.0;
+    s.capture.peakY = 1.0;
+    s.fits.fit.estimate.smoothedTable = { -1.0, 1.0 };
+    s.fits.fit.method = EstimationMethod::Mean;
+    s.fits.reproductionErrorDb = -80.0;
+    s.fits.otherErrorDb = -70.0;
     return s;
 }
 
@@ -91,24 +88,24 @@ const Case cases[] = {
       {
           // The output leads by a quarter period's 0.05: a loop 0.1 wide at x = 0.
           for (size_t n = 0; n < captureLength; ++n)
-              s.findings.y[n] += 0.05 * std::cos(2.0 * M_PI * static_cast<double>(n) / period);
+              s.capture.y[n] += 0.05 * std::cos(2.0 * M_PI * static_cast<double>(n) / period);
       },
       { Reason::Hysteresis },
       0.1 },
     { "reproduction",
       [](Scenario& s)
       {
-          s.findings.reproductionErrorDb = -25.0;
-          s.findings.otherMethodErrorDb = -20.0;
+          s.fits.reproductionErrorDb = -25.0;
+          s.fits.otherErrorDb = -20.0;
       },
       { Reason::Reproduction },
       -25.0 },
-    { "reproductionAtTheLimit", [](Scenario& s) { s.findings.reproductionErrorDb = -30.0; }, {}, 0.0 },
+    { "reproductionAtTheLimit", [](Scenario& s) { s.fits.reproductionErrorDb = -30.0; }, {}, 0.0 },
     { "reproductionNotANumber",
       [](Scenario& s)
       {
-          s.findings.reproductionErrorDb = std::nan("");
-          s.findings.otherMethodErrorDb = std::nan("");
+          s.fits.reproductionErrorDb = std::nan("");
+          s.fits.otherErrorDb = std::nan("");
       },
       { Reason::Reproduction },
       std::nan("") },
@@ -117,7 +114,7 @@ const Case cases[] = {
       {
           // The gain rises by 5 % over the capture: 3.6 % between its first and last quarters.
           for (size_t n = 0; n < captureLength; ++n)
-              s.findings.y[n] *= 1.0 + 0.05 * static_cast<double>(n) / static_cast<double>(captureLength);
+              s.capture.y[n] *= 1.0 + 0.05 * static_cast<double>(n) / static_cast<double>(captureLength);
       },
       { Reason::Drift },
       0.0357 },
@@ -135,7 +132,7 @@ const Case cases[] = {
       {
           // The quietest segment comes back at 0.9 of what the curve says: misfit 0.1 / 0.9.
           s.recording = probeRecording();
-          s.findings.peakX = s.findings.peakY = analysis::probePeak;
+          s.capture.peakX = s.capture.peakY = analysis::probePeak;
           const auto& quietest = probe().layout().levels[0];
           for (size_t i = quietest.start; i < quietest.start + quietest.length; ++i)
               s.recording->y[i] *= 0.9;
@@ -146,7 +143,7 @@ const Case cases[] = {
       [](Scenario& s)
       {
           s.recording = probeRecording();
-          s.findings.peakX = s.findings.peakY = analysis::probePeak;
+          s.capture.peakX = s.capture.peakY = analysis::probePeak;
           s.recording->marker.echoStrength = 0.5;
           const auto& layout = probe().layout();
           for (size_t i = 0; i < layout.levels[0].length; ++i)
@@ -155,9 +152,9 @@ const Case cases[] = {
           for (size_t i = 0; i < tone.length; ++i)
               s.recording->y[tone.start + i] *= 1.0 + 0.1 * static_cast<double>(i) / static_cast<double>(tone.length);
           for (size_t n = 0; n < captureLength; ++n)
-              s.findings.y[n] += 0.05 * std::cos(2.0 * M_PI * static_cast<double>(n) / period);
-          s.findings.reproductionErrorDb = -10.0;
-          s.findings.otherMethodErrorDb = -10.0;
+              s.capture.y[n] += 0.05 * std::cos(2.0 * M_PI * static_cast<double>(n) / period);
+          s.fits.reproductionErrorDb = -10.0;
+          s.fits.otherErrorDb = -10.0;
       },
       { Reason::Echo, Reason::Hysteresis, Reason::LevelDependence, Reason::Reproduction, Reason::Drift },
       0.5 },
@@ -219,14 +216,14 @@ TEST(DeviceVerdictDetails, TheOtherMethodIsNamedWhenItIsMarkedlyBetter)
     for (const auto method : { EstimationMethod::Mean, EstimationMethod::Odr })
     {
         auto s = staticDevice();
-        s.findings.method = method;
-        s.findings.otherMethodErrorDb = -95.0; // 15 dB better than -80
+        s.fits.fit.method = method;
+        s.fits.otherErrorDb = -95.0; // 15 dB better than -80
         const auto verdict = s.judge();
         ASSERT_TRUE(verdict.betterMethod.has_value());
         EXPECT_EQ(*verdict.betterMethod, otherMethod(method));
         EXPECT_TRUE(verdict.isStatic);
 
-        s.findings.otherMethodErrorDb = -85.0; // only 5 dB better
+        s.fits.otherErrorDb = -85.0; // only 5 dB better
         EXPECT_FALSE(s.judge().betterMethod.has_value());
     }
 }
@@ -246,7 +243,7 @@ TEST(DeviceVerdictDetails, NotesSayWhatCouldNotBeChecked)
 
     auto rising = staticDevice();
     for (size_t n = 0; n < captureLength; ++n)
-        rising.findings.x[n] = rising.findings.y[n] = -1.0 + 2.0 * static_cast<double>(n) / (captureLength - 1);
+        rising.capture.x[n] = rising.capture.y[n] = -1.0 + 2.0 * static_cast<double>(n) / (captureLength - 1);
     // A ramp is no steady tone: its level cannot drift.
     EXPECT_EQ(kindsOf(rising.judge()),
               (std::vector<Note> { Note::HysteresisNotMeasured, Note::NoSteadyTone, Note::NotTheProbe }));
@@ -269,8 +266,8 @@ TEST(DeviceVerdictDetails, NotesSayWhatCouldNotBeChecked)
 
     // Nothing captured at all: nothing to measure, and no failure.
     auto empty = staticDevice();
-    empty.findings.x.clear();
-    empty.findings.y.clear();
+    empty.capture.x.clear();
+    empty.capture.y.clear();
     const auto emptyVerdict = empty.judge();
     EXPECT_EQ(kindsOf(emptyVerdict),
               (std::vector<Note> { Note::HysteresisNotMeasured, Note::NoSteadyTone, Note::NotTheProbe }));

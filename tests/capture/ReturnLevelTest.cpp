@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a return's level before it is measured: generated returns of the probe, each
 // as a device and an interface would deliver it.
-#include "ReturnLevel.h"
+#include "ReturnLevelCheck.h"
 #include "CliError.h"
 #include "analysis/Probe.h"
 
@@ -58,7 +58,7 @@ class ReturnLevelCheck : public testing::TestWithParam<LevelCase>
 TEST_P(ReturnLevelCheck, AcceptsAUsableReturnAndSaysWhatToChangeOtherwise)
 {
     const auto& c = GetParam();
-    const auto level = varenne_cli::measureReturnLevel(returnOf(c), c.rate);
+    const auto level = analysis::measureReturnLevel(analysis::Probe(c.rate), returnOf(c));
     std::string message;
     try
     {
@@ -113,7 +113,7 @@ TEST(ReturnLevel, FlatTopsAreCountedAsTheRunOfIdenticalSamples)
     std::vector<double> y(48000, 0.0);
     for (size_t n = 0; n < y.size(); ++n)
         y[n] = std::clamp(1.5 * std::sin(2.0 * M_PI * 110.0 * static_cast<double>(n) / 48000.0), -0.95, 0.95);
-    const auto level = varenne_cli::measureReturnLevel(y, 48000.0);
+    const auto level = analysis::measureReturnLevel(analysis::Probe(48000.0), y);
     // 1.5 sin > 0.95 over 2 asin(0.95 / 1.5) / (2 pi) of each period: the flat top's length.
     const double top = (0.5 - std::asin(0.95 / 1.5) / M_PI) * 48000.0 / 110.0;
     EXPECT_NEAR(static_cast<double>(level.flatRun), top, 1.0);

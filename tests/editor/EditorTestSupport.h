@@ -51,15 +51,6 @@ struct PluginProcessorEditorTestAccess
     static void showLogoMenu(Editor& e) { e.showLogoMenu(); }
 };
 
-// The processor's refit state, for telling whether a capture or refit has happened.
-struct PluginAudioProcessorProbe
-{
-    static bool hasSnapshot(const PluginAudioProcessor& p) { return !p.captureX.empty(); }
-    static bool refitRunning(const PluginAudioProcessor& p) { return p.refitInProgress.load(); }
-    static const std::vector<double>& snapshotX(const PluginAudioProcessor& p) { return p.captureX; }
-    static const std::vector<double>& snapshotY(const PluginAudioProcessor& p) { return p.captureY; }
-};
-
 namespace editor_test
 {
 using Access = PluginProcessorEditorTestAccess;

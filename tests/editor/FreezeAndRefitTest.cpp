@@ -40,7 +40,7 @@ TEST(EditorFreeze, WithACompleteCaptureFreezesAtOnceAndShowsTheFittedCurve)
     f.click(Access::freeze(*f.editor));
     EXPECT_TRUE(Access::isFrozen(*f.editor));
     EXPECT_FALSE(Access::captureRequested(*f.editor));
-    EXPECT_TRUE(PluginAudioProcessorProbe::hasSnapshot(f.processor));
+    EXPECT_TRUE(f.processor.hasCapture());
 
     ASSERT_TRUE(f.waitForNotifications(1));
     EXPECT_TRUE(curveShowsTable(*f.editor, f.processor));
@@ -63,15 +63,15 @@ TEST(EditorFreeze, WithAnIncompleteCaptureWaitsUntilTheCaptureIsComplete)
     EXPECT_TRUE(Access::isFrozen(*f.editor));
     EXPECT_TRUE(Access::captureRequested(*f.editor));
     f.tick();
-    EXPECT_FALSE(PluginAudioProcessorProbe::hasSnapshot(f.processor));
+    EXPECT_FALSE(f.processor.hasCapture());
 
     pushDistortedSine(f.processor, kCapture16k - 1001);
     f.tick();
-    EXPECT_FALSE(PluginAudioProcessorProbe::hasSnapshot(f.processor)) << "one pair short";
+    EXPECT_FALSE(f.processor.hasCapture()) << "one pair short";
 
     pushDistortedSine(f.processor, 1);
     f.tick();
-    EXPECT_TRUE(PluginAudioProcessorProbe::hasSnapshot(f.processor));
+    EXPECT_TRUE(f.processor.hasCapture());
     EXPECT_FALSE(Access::captureRequested(*f.editor));
     ASSERT_TRUE(f.waitForNotifications(1));
     EXPECT_TRUE(curveShowsTable(*f.editor, f.processor));
@@ -90,7 +90,7 @@ TEST(EditorFreeze, PlayBeforeTheCaptureCompletesCancelsThePendingCapture)
     pushDistortedSine(f.processor, kCapture16k);
     f.tick();
     f.tick();
-    EXPECT_FALSE(PluginAudioProcessorProbe::hasSnapshot(f.processor));
+    EXPECT_FALSE(f.processor.hasCapture());
     EXPECT_EQ(Access::visualizer(*f.editor).getCurvePoints().size(), 2048u) << "live scatter again";
 }
 
@@ -107,7 +107,7 @@ TEST(EditorRefit, AlgorithmAndSizeChangesWhileFrozenRefitTheSnapshotOnce)
     f.tick();
     f.tick();
     ASSERT_TRUE(f.waitForNotifications(2));
-    pumpMessagesUntil([&] { return !PluginAudioProcessorProbe::refitRunning(f.processor); });
+    pumpMessagesUntil([&] { return !f.processor.isRefitRunning(); });
     f.tick();
     pumpMessagesFor(300);
     EXPECT_EQ(f.curveNotifications, 2);
@@ -122,7 +122,7 @@ TEST(EditorRefit, AlgorithmAndSizeChangesWhileLiveStartNothing)
     setParameter(f.processor, ParameterIds::captureAlgorithm, 0.0f);
     setParameter(f.processor, ParameterIds::captureLength, 1.0f);
     f.tick();
-    EXPECT_FALSE(PluginAudioProcessorProbe::refitRunning(f.processor));
+    EXPECT_FALSE(f.processor.isRefitRunning());
     pumpMessagesFor(300);
     EXPECT_EQ(f.curveNotifications, 1);
 
@@ -130,7 +130,7 @@ TEST(EditorRefit, AlgorithmAndSizeChangesWhileLiveStartNothing)
     pushDistortedSine(f.processor, 1000);
     f.click(Access::freeze(*f.editor));
     ASSERT_TRUE(f.waitForNotifications(2));
-    pumpMessagesUntil([&] { return !PluginAudioProcessorProbe::refitRunning(f.processor); });
+    pumpMessagesUntil([&] { return !f.processor.isRefitRunning(); });
     f.tick();
     pumpMessagesFor(300);
     EXPECT_EQ(f.curveNotifications, 2);
@@ -166,7 +166,7 @@ TEST(EditorSmoothing, ReSmoothsOnlyAfterTheKnobHasRestedFor100Ms)
 
     tickAt(t0 + 160);
     ASSERT_TRUE(f.waitForNotifications(2));
-    const auto expected = smoothTransferTable(f.processor.fittedBins, 7);
+    const auto expected = smoothTransferTable(f.processor.publishedMeasurement()->fit.estimate.table, 7);
     for (int i = 0; i < 16384; i += 97)
         ASSERT_EQ(f.processor.transferFunction.getValue(i), expected[static_cast<size_t>(i)]) << i;
     EXPECT_TRUE(curveShowsTable(*f.editor, f.processor));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EditorTestSupport.h"
 
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 
 using namespace editor_test;
 
@@ -86,7 +86,7 @@ TEST(EditorLiveScatter, ShowsTheNewestPairsAsTheFitAlignsThem)
         setParameter(f.processor, ParameterIds::latencyY, lags.second);
         f.tick();
 
-        const auto fitted = alignCapture(ringX, ringY, captureLengthSamples[0], lags.first, lags.second);
+        const auto fitted = analysis::alignCapture(ringX, ringY, captureLengthSamples[0], lags.first, lags.second);
         ASSERT_TRUE(fitted.has_value());
         const auto& points = Access::visualizer(*f.editor).getCurvePoints();
         ASSERT_EQ(points.size(), 2048u);

@@ -75,11 +75,7 @@ bool watchUntilResult(LiveAlignmentWatch& watch, const DelayedTone& t, double la
 FrozenCurve frozenCurveOf(PluginAudioProcessor& processor)
 {
     FrozenCurve curve;
-    curve.snapshotX = PluginAudioProcessorProbe::snapshotX(processor);
-    curve.snapshotY = PluginAudioProcessorProbe::snapshotY(processor);
-    curve.fit = processor.publishedFit;
-    curve.fittedBins = processor.fittedBins;
-    curve.sampleRate = processor.getSampleRate();
+    curve.measurement = processor.publishedMeasurement();
     return curve;
 }
 
@@ -305,14 +301,14 @@ TEST(EditorMeasurementAdvice, TheVerdictLineIsNeverStaleAfterARefitOrAMethodChan
     f.tick();
     EXPECT_TRUE(idleText().isEmpty()) << "the Mean verdict stayed while ODR refits";
     ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }));
-    EXPECT_EQ(f.processor.publishedFit.method, EstimationMethod::Odr);
+    EXPECT_EQ(f.processor.publishedMeasurement()->fit.method, EstimationMethod::Odr);
     EXPECT_EQ(idleText(), expectedLine());
     EXPECT_NE(idleText(), meanLine);
 
     setParameter(f.processor, ParameterIds::smoothing, 1.0f);
     EXPECT_TRUE(idleText().isEmpty()) << "the verdict stayed while the smoothing changed";
     ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }));
-    EXPECT_EQ(f.processor.publishedFit.smoothing, 1);
+    EXPECT_EQ(f.processor.publishedMeasurement()->fit.smoothing, 1);
     EXPECT_EQ(idleText(), expectedLine());
 
     f.click(Access::play(*f.editor));
@@ -330,7 +326,7 @@ TEST(EditorMeasurementAdvice, AFrozenSteadyToneIsCheckedForDriftWithoutFilterCom
     ASSERT_TRUE(tickUntil(f, clock, [&] { return Access::tooltip(*f.editor).getIdleText().isNotEmpty(); }));
 
     const auto curve = frozenCurveOf(f.processor);
-    ASSERT_FALSE(curve.fit.filtersCompensated);
+    ASSERT_FALSE(curve.measurement->capture->compensated);
     const auto verdict = judgeFrozenCurve(curve);
     ASSERT_TRUE(verdict.judged);
     ASSERT_TRUE(verdict.filters.tone.found);

@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessagePump.h"
-#include "analysis/CurveThroughFilters.h"
+#include "analysis/MeasurementPipeline.h"
+#include "estimation/ScaledSamples.h"
 #include "estimation/TableSmoothing.h"
 #include "estimation/TransferEstimator.h"
 #include "presets/PresetCodec.h"
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-struct PluginAudioProcessorProbe
-{
-    static bool running(PluginAudioProcessor& p) { return p.refitInProgress.load(); }
-    static bool pending(PluginAudioProcessor& p) { return p.refitPending; }
-    static const std::vector<double>& snapshotX(PluginAudioProcessor& p) { return p.captureX; }
-    static void writeBins(PluginAudioProcessor& p, const std::vector<double>& bins)
-    {
-        p.writeSmoothedBinsToTransferFunction(bins);
-    }
-};
-
 namespace
 {
-using Probe = PluginAudioProcessorProbe;
 
 void setParameter(PluginAudioProcessor& p, const char* id, float denormalised)
 {
@@ -72,7 +61,7 @@ std::vector<double> identity()
 std::vector<double> expectedTable(const std::vector<double>& x, const std::vector<double>& y, int length, double latX,
                                   double latY, int smoothing, EstimationMethod method)
 {
-    const auto aligned = alignCapture(x, y, length, latX, latY);
+    const auto aligned = analysis::alignCapture(x, y, length, latX, latY);
     return estimateTransferFunction(aligned->x, aligned->y, smoothing, method).smoothedTable;
 }
 
@@ -99,7 +88,7 @@ struct NotificationCounter
 
 bool settle(PluginAudioProcessor& p)
 {
-    return pumpMessagesUntil([&] { return !Probe::running(p) && !Probe::pending(p); });
+    return pumpMessagesUntil([&] { return !p.isRefitRunning() && !p.isRefitQueued(); });
 }
 } // namespace
 
@@ -107,8 +96,8 @@ TEST(Refit, DoesNothingBeforeTheFirstCapture)
 {
     PluginAudioProcessor p;
     p.refitTransferFunction();
-    EXPECT_FALSE(Probe::running(p));
-    EXPECT_FALSE(Probe::pending(p));
+    EXPECT_FALSE(p.isRefitRunning());
+    EXPECT_FALSE(p.isRefitQueued());
     EXPECT_EQ(tableOf(p), identity());
 }
 
@@ -141,8 +130,8 @@ TEST(Refit, PublishesTheEstimateOfTheAlignedNewestPairsAndNotifies)
     pumpMessagesFor(20);
 
     EXPECT_EQ(tableOf(p), expectedTable(ring.x, ring.y, 16384, 0.0, 2.5, 20, EstimationMethod::Odr));
-    EXPECT_TRUE(p.hasFittedBins);
-    EXPECT_EQ(p.fittedBins.size(), 16384u);
+    ASSERT_NE(p.publishedMeasurement(), nullptr);
+    EXPECT_EQ(p.publishedMeasurement()->fit.estimate.table.size(), 16384u);
     EXPECT_EQ(notifications.count, 1);
 }
 
@@ -161,7 +150,7 @@ TEST(Refit, CaptureWithoutSidechainLeavesTheTableAlone)
     pumpMessagesFor(20);
 
     EXPECT_EQ(tableOf(p), identity());
-    EXPECT_FALSE(p.hasFittedBins);
+    EXPECT_EQ(p.publishedMeasurement(), nullptr);
     EXPECT_EQ(notifications.count, 0);
 }
 
@@ -176,7 +165,7 @@ TEST(Refit, RequestsWhileRunningCollapseIntoOneRerun)
     p.captureAndRefit();
     for (int i = 0; i < 3; ++i)
         p.refitTransferFunction();
-    EXPECT_TRUE(Probe::pending(p));
+    EXPECT_TRUE(p.isRefitQueued());
 
     ASSERT_TRUE(settle(p));
     pumpMessagesFor(50);
@@ -193,7 +182,7 @@ TEST(Refit, CaptureWhileRunningRefitsTheNewSnapshotLast)
     pushDevice(p, 16384, hardClip);
     const auto ring = ringContents(p);
     p.captureAndRefit(); // replaces the snapshot at once, queues a re-run
-    EXPECT_EQ(Probe::snapshotX(p), ring.x);
+    EXPECT_TRUE(p.isRefitQueued());
 
     ASSERT_TRUE(settle(p));
     EXPECT_EQ(tableOf(p), expectedTable(ring.x, ring.y, 16384, 0.0, 0.0, 50, EstimationMethod::Mean));
@@ -206,17 +195,17 @@ TEST(Refit, SmoothingRewritesFromFittedBinsAndOverridesARestoredTable)
     pushDevice(p, 16384, softClip);
     p.captureAndRefit();
     ASSERT_TRUE(settle(p));
-    const auto fitted = p.fittedBins;
+    const auto fitted = p.publishedMeasurement()->fit.estimate.table;
 
     // A preset restore replaces the table but not the fitted bins.
     std::vector<double> flat(16384, 0.125);
     const auto preset = encodePreset(flat, "A");
     p.restoreTransferFunction(preset.fileData.getData(), static_cast<int>(preset.fileData.getSize()));
     EXPECT_EQ(tableOf(p), flat);
-    EXPECT_EQ(p.fittedBins, fitted);
+    EXPECT_EQ(p.publishedMeasurement()->fit.estimate.table, fitted);
 
     // What the editor does after "Smoothing" settles.
-    Probe::writeBins(p, smoothTransferTable(p.fittedBins, 90));
+    p.resmoothFittedCurve(90);
     EXPECT_EQ(tableOf(p), smoothTransferTable(fitted, 90));
 }
 
@@ -243,28 +232,35 @@ TEST(Refit, CompensatingFiltersMeasuresTheCurveBetweenThem)
     }
     p.captureBuffer.push(x.data() + 48000, y.data() + 48000, 16384);
     const auto ring = ringContents(p);
-    const auto aligned = alignCapture(ring.x, ring.y, 16384, 0.0, 0.0);
+    const auto aligned = analysis::alignCapture(ring.x, ring.y, 16384, 0.0, 0.0);
 
     p.captureAndRefit();
     ASSERT_TRUE(settle(p));
     const auto asItIs = tableOf(p);
     EXPECT_EQ(asItIs, expectedTable(ring.x, ring.y, 16384, 0.0, 0.0, 50, EstimationMethod::Mean));
-    EXPECT_FALSE(p.publishedFit.filtersCompensated);
+    EXPECT_FALSE(p.publishedMeasurement()->capture->compensated);
+    EXPECT_TRUE(p.publishedMeasurement()->capture->filters.compensate) << "found all the same";
 
     p.setCompensatesFilters(true);
     p.refitTransferFunction();
     ASSERT_TRUE(settle(p));
-    const auto between = analysis::estimateCurveThroughFilters(aligned->x, aligned->y, 50, EstimationMethod::Mean,
-                                                               analysis::DelayBasis::given);
-    ASSERT_TRUE(between.compensated);
-    EXPECT_EQ(tableOf(p), analysis::placedAtZero(between.estimate.smoothedTable));
+    // The curve the filters saw, in units of X's captured peak and of its own output's peak.
+    const auto filters = analysis::separateFilters(aligned->x, aligned->y, analysis::DelayBasis::given);
+    ASSERT_TRUE(filters.compensate);
+    const auto curveSaw = analysis::compensateFilters(aligned->x, aligned->y, filters);
+    const double peakX = peakMagnitude(aligned->x);
+    const double peakY = peakMagnitude(curveSaw.y);
+    const auto between = estimateTransferFunction(ScaledSamples(curveSaw.x, peakX).toVector(),
+                                                  ScaledSamples(curveSaw.y, peakY).toVector(), 50,
+                                                  EstimationMethod::Mean);
+    EXPECT_EQ(tableOf(p), analysis::placedAtZero(between.smoothedTable));
     EXPECT_NE(tableOf(p), asItIs);
-    EXPECT_TRUE(p.publishedFit.filtersCompensated);
-    EXPECT_TRUE(p.publishedFit.placedAtZero);
+    EXPECT_TRUE(p.publishedMeasurement()->capture->compensated);
+    EXPECT_TRUE(p.publishedMeasurement()->fit.placedAtZero);
 
     p.resmoothFittedCurve(90);
-    EXPECT_EQ(tableOf(p), analysis::placedAtZero(smoothTransferTable(between.estimate.table, 90)));
-    EXPECT_EQ(p.publishedFit.smoothing, 90);
+    EXPECT_EQ(tableOf(p), analysis::placedAtZero(smoothTransferTable(between.table, 90)));
+    EXPECT_EQ(p.publishedMeasurement()->fit.smoothing, 90);
 
     // No filters to take out: the plain estimate.
     PluginAudioProcessor plain;
@@ -275,7 +271,7 @@ TEST(Refit, CompensatingFiltersMeasuresTheCurveBetweenThem)
     plain.captureAndRefit();
     ASSERT_TRUE(settle(plain));
     EXPECT_EQ(tableOf(plain), expectedTable(plainRing.x, plainRing.y, 16384, 0.0, 0.0, 50, EstimationMethod::Mean));
-    EXPECT_FALSE(plain.publishedFit.filtersCompensated);
+    EXPECT_FALSE(plain.publishedMeasurement()->capture->compensated);
 }
 
 TEST(Refit, RestoreWithoutEarlierRefitKeepsTheRestoredTable)
@@ -285,7 +281,7 @@ TEST(Refit, RestoreWithoutEarlierRefitKeepsTheRestoredTable)
     const auto preset = encodePreset(flat, "");
     p.restoreTransferFunction(preset.fileData.getData(), static_cast<int>(preset.fileData.getSize()));
     EXPECT_EQ(tableOf(p), flat);
-    EXPECT_FALSE(p.hasFittedBins);
+    EXPECT_EQ(p.publishedMeasurement(), nullptr);
 
     const unsigned char junk[] = { 'P', 'r', 'e', 's', 'e', 't', 0, 0x01, 0x7f };
     p.restoreTransferFunction(junk, sizeof(junk));
@@ -303,7 +299,7 @@ TEST(Refit, DestroyingTheProcessorWaitsForTheWorkerAndDropsItsResult)
         setParameter(p, "captureAlgorithm", 0.0f); // the slower method
         pushDevice(p, 131072, softClip);
         p.captureAndRefit();
-        EXPECT_TRUE(Probe::running(p));
+        EXPECT_TRUE(p.isRefitRunning());
     } // joins the worker; its posted result is still queued
 
     pumpMessagesFor(200);

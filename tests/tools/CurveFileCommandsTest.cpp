@@ -173,8 +173,8 @@ TEST_F(CurveFileCommands, PlotDrawsTheCurveWhereTheDeviceIs)
     const varenne_cli::Arguments options({ "--length", "16k" }, varenne_cli::measurementOptionSpecs);
     const auto measured =
         varenne_cli::measureFiles(folder.file("in.wav"), nullptr, varenne_cli::measureOptionsFrom(options), log);
-    const varenne_cli::ScatterPairs scatter { measured.result.measuredX, measured.result.measuredY,
-                                              measured.result.peakX, measured.recording.sampleRate, "in.wav" };
+    const varenne_cli::ScatterPairs scatter { measured.result.capture.x, measured.result.capture.y,
+                                              measured.result.capture.peakX, measured.recording.sampleRate, "in.wav" };
     varenne_cli::PictureLayout layout;
     const auto drawn = varenne_cli::renderPicture(
         varenne_cli::plotPicture("curve.tfunc", varenne_cli::readCurveFile(folder.file("curve.tfunc")), &scatter), 300,

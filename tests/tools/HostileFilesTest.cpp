@@ -311,8 +311,9 @@ TEST(CommandLineText, AStoredArtistNameWithAControlCharacterIsNotWritten)
 }
 
 // With a stack limit of about 90 GB every new thread needs that much address space, which the
-// system refuses: the estimate cannot start, and the tool must say so instead of waiting.
-TEST(WorkerThread, ThatCannotStartIsReportedAtOnce)
+// system refuses. The tool measures on its own thread, as the plug-in's pipeline is called: the
+// curve is written all the same.
+TEST(WorkerThread, MeasureNeedsNoThreadOfItsOwn)
 {
     TempFolder folder;
     const auto good = record(
@@ -325,11 +326,8 @@ TEST(WorkerThread, ThatCannotStartIsReportedAtOnce)
                          "\" >/dev/null";
     const int status = std::system(command.toRawUTF8());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(
-        err.loadFileAsString(),
-        "varenne-probe measure: the estimate could not be started: the system refused to start a worker thread\n");
-    EXPECT_FALSE(folder.file("out.tfunc").exists());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err.loadFileAsString();
+    EXPECT_TRUE(folder.file("out.tfunc").exists());
 }
 
 // Only the newest samples are read: a long recording whose old part is unreadable garbage

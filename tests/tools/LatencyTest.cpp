@@ -38,8 +38,7 @@ varenne_cli::MeasureResult measure(const Recorded& r, varenne_cli::MeasureSettin
     recording.y = r.y;
     recording.sampleRate = 48000.0;
     settings.lengthIndex = 0; // 16k
-    std::ostringstream log;
-    return varenne_cli::measureRecording(recording, settings, log);
+    return varenne_cli::measureRecording(recording, settings);
 }
 
 double maxDifference(const std::vector<double>& a, const std::vector<double>& b)
@@ -92,7 +91,7 @@ TEST_P(AutoLatency, RecoversTheDelayAndTheAlignedCurve)
     // The lagging side's partner is delayed; the parameters hold it to 0.01 sample.
     EXPECT_NEAR(delayed.latencyX, c.yDelay, 0.055);
     EXPECT_NEAR(delayed.latencyY, c.xDelay, 0.055);
-    EXPECT_LT(maxDifference(delayed.table, aligned.table), tolerance);
+    EXPECT_LT(maxDifference(delayed.table(), aligned.table()), tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, AutoLatency, testing::ValuesIn(delayCases),
@@ -109,8 +108,8 @@ TEST(LatencySemantics, LatencyXCompensatesAYThatLags)
     varenne_cli::MeasureSettings wrong;
     wrong.latencyY = 20.0;
 
-    const double rightDb = measure(recording, right).reproductionErrorDb;
-    const double wrongDb = measure(recording, wrong).reproductionErrorDb;
+    const double rightDb = measure(recording, right).fits.reproductionErrorDb;
+    const double wrongDb = measure(recording, wrong).fits.reproductionErrorDb;
     EXPECT_LT(rightDb, -60.0);
     EXPECT_GT(wrongDb, -20.0); // 40 samples of a 495-sample period: a phase error of 29 degrees
 }
@@ -124,7 +123,7 @@ TEST(LatencySemantics, InvertingDeviceIsDetectedWithItsDelay)
     const auto result = measure(recording, settings);
     EXPECT_TRUE(result.detectedDelay.inverted);
     EXPECT_NEAR(result.detectedDelay.delay, 4.0, 0.05);
-    EXPECT_LT(result.reproductionErrorDb, -50.0);
+    EXPECT_LT(result.fits.reproductionErrorDb, -50.0);
 }
 
 // Without latency options the delay is found and taken out; given latencies win, and the

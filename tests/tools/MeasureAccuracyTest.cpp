@@ -148,8 +148,12 @@ varenne_cli::MeasureResult measureInProcess(const Recorded& r)
     recording.sampleRate = sampleRate;
     varenne_cli::MeasureSettings settings;
     settings.lengthIndex = 0;
-    std::ostringstream log;
-    return varenne_cli::measureRecording(recording, settings, log);
+    return varenne_cli::measureRecording(recording, settings);
+}
+
+analysis::BranchGap branchGapOf(const varenne_cli::MeasureResult& result)
+{
+    return analysis::largestBranchGap(result.capture.x, result.capture.y);
 }
 
 // A static device traces one curve both ways: its branch gap is only what the chord errors of
@@ -168,11 +172,11 @@ TEST(MeasureReport, BranchGapSeparatesStaticDevicesFromDevicesWithMemory)
                                                     [](double a, double b) { return std::abs(a) < std::abs(b); }));
     ASSERT_NEAR(peakY, 1.0, 0.03);
 
-    const auto still = measureInProcess(staticDevice).branchGap;
+    const auto still = branchGapOf(measureInProcess(staticDevice));
     ASSERT_TRUE(still.measured);
     EXPECT_LT(still.gap, 1e-3);
 
-    const auto loop = measureInProcess(withMemory).branchGap;
+    const auto loop = branchGapOf(measureInProcess(withMemory));
     ASSERT_TRUE(loop.measured);
     EXPECT_NEAR(loop.gap, 0.2 / peakY, 0.01);
     EXPECT_NEAR(loop.atInput, 0.0, 0.05);

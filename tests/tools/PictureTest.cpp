@@ -452,17 +452,19 @@ TEST(Picture, RenderingIsDeterministic)
 TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
 {
     varenne_cli::MeasureResult result;
-    result.measuredX = toneX();
-    for (double x : result.measuredX)
-        result.measuredY.push_back(asymmetricSoftClip(x) / 1.25);
-    result.returnedY = result.measuredY;
-    result.fittedTable = tableOf([](double x) { return asymmetricSoftClip(x) / 1.25; });
-    result.table = analysis::placedAtZero(result.fittedTable);
-    result.placedAtZero = true;
-    result.peakX = 0.5;
+    auto& capture = result.capture;
+    capture.x = toneX();
+    for (double x : capture.x)
+        capture.y.push_back(asymmetricSoftClip(x) / 1.25);
+    capture.returnedY = capture.y;
+    auto& fit = result.fits.fit;
+    fit.estimate.smoothedTable = tableOf([](double x) { return asymmetricSoftClip(x) / 1.25; });
+    fit.curve = analysis::placedAtZero(fit.estimate.smoothedTable);
+    fit.placedAtZero = true;
+    capture.peakX = 0.5;
     result.captureLength = 65536;
-    result.covered = analysis::coveredInputRange(result.measuredX);
-    result.reproductionErrorDb = -45.24;
+    result.covered = analysis::coveredInputRange(capture.x);
+    result.fits.reproductionErrorDb = -45.24;
     varenne_cli::PreparedMeasurement prepared;
     prepared.settings.method = EstimationMethod::Mean;
     prepared.settings.smoothing = 30;
@@ -476,9 +478,9 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
 
     const auto content = varenne_cli::measurePicture(result, prepared, verdict, "device.tfunc");
     EXPECT_EQ(content.title, juce::StringArray({ "device.tfunc", "Mean", "capture 64k", "smoothing 30" }));
-    ASSERT_EQ(content.pairs.size(), result.measuredX.size());
+    ASSERT_EQ(content.pairs.size(), capture.x.size());
     for (size_t i = 0; i < content.pairs.size(); i += 97)
-        EXPECT_NEAR(content.pairs[i].y, analysis::evaluateCurve(result.table, content.pairs[i].x), 1e-6) << i;
+        EXPECT_NEAR(content.pairs[i].y, analysis::evaluateCurve(result.table(), content.pairs[i].x), 1e-6) << i;
     EXPECT_FALSE(content.branchesDiffer);
     ASSERT_TRUE(content.peakXDbfs.has_value());
     EXPECT_NEAR(*content.peakXDbfs, -6.02, 0.01);
@@ -494,7 +496,7 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
 
     // Not a steady tone: no harmonics, no figures.
     std::uint32_t state = 1;
-    for (auto& x : result.measuredX)
+    for (auto& x : capture.x)
     {
         state = state * 1664525u + 1013904223u;
         x = static_cast<double>(state) / 4294967296.0 - 0.5;

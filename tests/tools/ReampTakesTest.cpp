@@ -68,6 +68,17 @@ Signal fading(bool silentTail)
     };
 }
 
+// Plucked notes: the music decaying from its loudest at the start (a DI export, aligned), or
+// swelling to its loudest over the last two seconds.
+Signal plucked(bool swelling)
+{
+    return [notes = music(), swelling](double t)
+    {
+        const double seconds = swelling ? std::max(0.0, (411200.0 - t) / rate - 2.0) : t / rate;
+        return (swelling ? 0.45 : 1.0) * notes(t) * std::exp(-seconds / 2.0);
+    };
+}
+
 const TakeCase takeCases[] = {
     { "musicLate37", music(), 37.25, 200000, "Y lags X by 37.25 samples (found), compensated", nullptr },
     { "musicLate700", music(), 700.0, 200000, "Y lags X by 700.00 samples (found), compensated", nullptr },
@@ -78,6 +89,14 @@ const TakeCase takeCases[] = {
     { "toneLate700", sine(110.0, 0.9), 700.0, 200000, "X lags Y by 172.73 samples (found), compensated", nullptr },
     { "decayingEnding", fading(false), 12.0, 6 * 65536, "Y lags X by 12.00 samples (found), compensated", nullptr },
     { "silentTail", fading(true), 12.0, 6 * 65536, "Y lags X by 12.00 samples (found), compensated", nullptr },
+    // The loudest part at either end: the window moves to where the delay leaves it whole.
+    { "pluckedAligned", plucked(false), 0.0, 411200, "X and Y aligned (found)\n", nullptr },
+    { "pluckedEarly1", plucked(false), -1.0, 411200, "X lags Y by 1.00 samples (found), compensated",
+      "X and Y look swapped" },
+    { "pluckedEarly37", plucked(false), -37.0, 411200, "X lags Y by 37.00 samples (found), compensated",
+      "X and Y look swapped" },
+    { "pluckedEarly3000", plucked(false), -3000.0, 411200, "X lags Y by 3000.00 samples (found), compensated",
+      "X and Y look swapped" },
 };
 
 class ReampTakes : public testing::TestWithParam<TakeCase>
@@ -102,13 +121,35 @@ TEST_P(ReampTakes, MeasureTheDeviceWithTheDelayTakenOut)
     EXPECT_EQ(report["latencyFrom"].toString(), "correlation");
     EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
     EXPECT_LT(static_cast<double>(report["reproductionErrorDb"]), -40.0) << run.out;
-    // The loud part is measured, not a fade or a silent tail: X reaches its peak there.
-    EXPECT_GT(static_cast<double>(report["coveredInput"][1]), 0.99);
-    EXPECT_NE(run.out.find("window        "), std::string::npos) << run.out;
+    // The loud part is measured, not a fade or a silent tail: X peaks there within 1 dB of the
+    // whole take's peak.
+    double peak = 0.0;
+    for (double v : take.x)
+        peak = std::max(peak, std::abs(v));
+    const auto window = run.out.find("window        ");
+    ASSERT_NE(window, std::string::npos) << run.out;
+    const auto peakText = run.out.find("X peak ", window);
+    ASSERT_NE(peakText, std::string::npos) << run.out;
+    EXPECT_NEAR(std::stod(run.out.substr(peakText + 7)), 20.0 * std::log10(peak), 1.0) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, ReampTakes, testing::ValuesIn(takeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A take loudest at its very end whose return lags: the end of X has no partner in Y, so the
+// window moves earlier by the delay, and the take measures.
+TEST(ReampTakeWindow, MovesWhereTheDelayLeavesItWhole)
+{
+    TempFolder folder;
+    const auto take = record(plucked(true), device, 411200, 0.0, 3000.0);
+    writeWav(folder.file("take.wav"), { take.x, take.y });
+    const auto run = runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("window        7.14 .. 8.50 s (the widest input range)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("delay         Y lags X by 3000.00 samples (found), compensated"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("device        static"), std::string::npos) << run.out;
+}
 
 // The options that pin the measured part, and the warning for a take that stays quiet.
 TEST(ReampTakeWindow, StartNewestAndAQuietTake)
@@ -146,12 +187,12 @@ TEST(ReampTakeChannels, XAndYArePickedByChannel)
     const std::vector<double> silence(take.x.size(), 0.0);
     writeWav(folder.file("multi.wav"), { silence, take.y, silence, take.x });
     const auto picked = runInProcess(folder.resolve(
-        { "measure", "@multi.wav", "-o", "@curve.tfunc", "--x-channel", "3", "--y-channel", "1", "--length", "32k" }));
+        { "measure", "@multi.wav", "-o", "@curve.tfunc", "--x-channel", "4", "--y-channel", "2", "--length", "32k" }));
     ASSERT_EQ(picked.exitCode, 0) << picked.err;
     EXPECT_NE(picked.out.find("Y lags X by 20.00 samples (found)"), std::string::npos) << picked.out;
     const auto silent = runInProcess(folder.resolve({ "measure", "@multi.wav", "-o", "@silent.tfunc" }));
     EXPECT_EQ(silent.exitCode, 1);
-    EXPECT_NE(silent.err.find("multi.wav channel 0 (X) is silent"), std::string::npos) << silent.err;
+    EXPECT_NE(silent.err.find("multi.wav channel 1 (X) is silent"), std::string::npos) << silent.err;
     EXPECT_FALSE(folder.file("silent.tfunc").exists());
 }
 

@@ -6,7 +6,7 @@
 #include "HardwareCapture.h"
 #include "JackGraph.h"
 #include "MeasureFiles.h"
-#include "ReturnLevel.h"
+#include "ReturnLevelCheck.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
@@ -244,14 +244,15 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     auto take = captureProbeReturn(request, err);
-    checkReturnLevel(measureReturnLevel(take.recorded, take.sampleRate), take.sampleRate, take.input);
+    const analysis::Probe probe(take.sampleRate);
+    checkReturnLevel(analysis::measureReturnLevel(probe, take.recorded), take.sampleRate, take.input);
 
     // X is the probe as it was played, Y the return: what `measure` reads from the probe's
     // file and the kept recording.
     if (keptRecording)
         files.add(*keptRecording, audio_files::encodeFloatWav({ take.recorded }, take.sampleRate));
     audio_files::Recording recording;
-    recording.probe = analysis::Probe(take.sampleRate);
+    recording.probe = probe;
     recording.sampleRate = take.sampleRate;
     recording.totalFrames = static_cast<juce::int64>(std::max(take.played.size(), take.recorded.size()));
     recording.source = take.route;

@@ -7,7 +7,6 @@
 #include "MeasureFiles.h"
 #include "MeasurePicture.h"
 #include "MeasureReport.h"
-#include "MessageLoop.h"
 #include "MethodNames.h"
 #include "PlotSize.h"
 #include "ProbeMeasurement.h"
@@ -19,9 +18,6 @@
 #include "estimation/TransferEstimator.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
-#include "processor/CaptureAlignment.h"
-#include "processor/PluginAudioProcessor.h"
-#include "processor/PluginParameters.h"
 
 #include <cmath>
 #include <iomanip>
@@ -39,9 +35,9 @@ Measures the static transfer curve of a device from a recording of its input (X)
 output (Y) with the plug-in's own engine, and writes the curve as a transfer-function preset
 file.
 
-  IN                  recording: channel 0 = X (device input), channel 1 = Y (output)
-  --output-wav OUT    Y from channel 0 of OUT; X is then channel 0 of IN
-  --x-channel N       X from channel N of IN (channels count from 0)
+  IN                  recording: channel 1 = X (device input), channel 2 = Y (output)
+  --output-wav OUT    Y from channel 1 of OUT; X is then channel 1 of IN
+  --x-channel N       X from channel N of IN (channels count from 1)
   --y-channel N       Y from channel N of IN, or of OUT with --output-wav
   -o CURVE.tfunc      the preset file to write
   --method M          auto, mean or odr (default auto: both estimate, and the one that
@@ -104,18 +100,6 @@ constexpr double largestGivenLatency = 1e7;
 // A take whose measured part peaks this far under full scale is measured with a warning.
 constexpr double quietTakeDb = -20.0;
 
-void setParameter(PluginAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.valueTreeState.getParameter(id);
-    jassert(parameter != nullptr);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-float rawParameter(PluginAudioProcessor& processor, const char* id)
-{
-    return processor.valueTreeState.getRawParameterValue(id)->load();
-}
-
 juce::String lengthName(int index)
 {
     return juce::StringArray { "16k", "32k", "64k", "128k" }[index];
@@ -124,103 +108,50 @@ juce::String lengthName(int index)
 juce::String describeDelay(double delay)
 {
     if (std::abs(delay) < 0.005)
-        return "X and Y are aligned (0.00 samples)";
+        return "X and Y aligned";
     const auto amount = juce::String(std::abs(delay), 2) + " samples";
     return delay > 0.0 ? "Y lags X by " + amount : "X lags Y by " + amount;
 }
 
-void streamThroughProcessor(PluginAudioProcessor& processor, const audio_files::Recording& recording, std::ostream& log)
+// A channel as the user typed it (from 1), as the reader counts it (from 0).
+std::optional<int> typedChannel(const Arguments& arguments, const char* name)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(juce::AudioChannelSet::mono());
-    layout.inputBuses.add(juce::AudioChannelSet::mono());
-    layout.outputBuses.add(juce::AudioChannelSet::mono());
-    if (!processor.setBusesLayout(layout))
-        fail("the processor refused a mono layout with a mono sidechain");
+    if (arguments.value(name) && arguments.value(name)->trim() == "0")
+        failUsage(juce::String(name) + ": channels count from 1 (the first channel is 1)");
+    if (const auto channel = arguments.integer(name, 1, 256))
+        return *channel - 1;
+    return std::nullopt;
+}
 
-    processor.setRateAndBufferSizeDetails(recording.sampleRate, hostBlockSize);
-    processor.prepareToPlay(recording.sampleRate, hostBlockSize);
+// The latency as the plug-in's parameter holds it: steps of 0.01 sample.
+double asLatencyParameter(double latency)
+{
+    return std::clamp(std::round(latency * 100.0) / 100.0, 0.0, static_cast<double>(kMaxLatencySamples));
+}
 
-    const int mainChannel = processor.getChannelIndexInProcessBlockBuffer(true, 0, 0);
-    const int sidechainChannel = processor.getChannelIndexInProcessBlockBuffer(true, 1, 0);
-    juce::AudioBuffer<double> block(processor.getTotalNumInputChannels(), hostBlockSize);
-    juce::MidiBuffer midi;
-
-    const size_t total = recording.x.size();
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    int secondsReported = 0;
-    for (size_t done = 0; done < total; done += hostBlockSize)
+juce::String preparationFailure(analysis::PreparationProblem problem, int captureLength)
+{
+    switch (problem)
     {
-        const int n = static_cast<int>(std::min<size_t>(hostBlockSize, total - done));
-        block.setSize(block.getNumChannels(), n, false, false, true);
-        std::copy_n(recording.y.data() + done, n, block.getWritePointer(mainChannel));
-        std::copy_n(recording.x.data() + done, n, block.getWritePointer(sidechainChannel));
-        processor.processBlock(block, midi);
-
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        if (static_cast<int>(elapsed / 1000.0) > secondsReported)
-        {
-            ++secondsReported;
-            log << "streaming the recording: " << (100 * (done + static_cast<size_t>(n)) / total) << " %" << std::endl;
-        }
+    case analysis::PreparationProblem::noPairs:
+        return "the latencies leave no sample pairs to measure";
+    case analysis::PreparationProblem::silentX:
+    case analysis::PreparationProblem::silentY:
+        return juce::String("no estimate: ") + (problem == analysis::PreparationProblem::silentX ? "X" : "Y") +
+               " is silent in the newest " + juce::String(captureLength) +
+               " samples, so the curve would stay unchanged";
+    case analysis::PreparationProblem::none:
+        break;
     }
-    processor.releaseResources();
+    return "no estimate: the capture holds no usable pairs";
 }
 
-// The pairs the refit will estimate from, built with the processor's own alignment from a
-// copy of what its ring holds at the freeze: the newest ring-capacity samples, zero-padded in
-// front when the recording is shorter.
-AlignedCapture alignedCaptureOf(const audio_files::Recording& recording, int capacity, int length, double latencyX,
-                                double latencyY)
-{
-    const size_t ring = static_cast<size_t>(capacity);
-    std::vector<double> snapshotX(ring, 0.0);
-    std::vector<double> snapshotY(ring, 0.0);
-    const size_t copied = std::min(ring, recording.x.size());
-    std::copy(recording.x.end() - static_cast<std::ptrdiff_t>(copied), recording.x.end(),
-              snapshotX.end() - static_cast<std::ptrdiff_t>(copied));
-    std::copy(recording.y.end() - static_cast<std::ptrdiff_t>(copied), recording.y.end(),
-              snapshotY.end() - static_cast<std::ptrdiff_t>(copied));
-    auto aligned = alignCapture(snapshotX, snapshotY, length, latencyX, latencyY);
-    if (!aligned)
-        fail("the latencies leave no sample pairs to measure");
-    return std::move(*aligned);
-}
-
-// What the verdict judges: the measured capture and curve, the other method's curve on the
-// same capture and the recording as it was aligned.
+// What the latencies rest on, which decides what a phase left at the tone's harmonics is.
 analysis::DelayBasis delayBasisOf(const MeasureSettings& settings)
 {
     if (settings.delayFromMarker)
         return analysis::DelayBasis::marker;
     return settings.delayFound || settings.autoLatency ? analysis::DelayBasis::estimated : analysis::DelayBasis::given;
-}
-
-// The plug-in's freeze: stream the recording through the processor, wait for its refit and
-// read back the table it publishes.
-std::vector<double> tableFromProcessor(PluginAudioProcessor& processor, const audio_files::Recording& recording,
-                                       const MeasureSettings& settings, std::ostream& log)
-{
-    streamThroughProcessor(processor, recording, log);
-    if (!processor.isCaptureComplete())
-        fail("the processor's capture is not complete after the whole recording");
-
-    auto tableWritten = std::make_shared<std::atomic<bool>>(false);
-    processor.onTransferFunctionChanged = [tableWritten] { tableWritten->store(true); };
-    processor.captureAndRefit();
-    if (!processor.isRefitRunning() && !tableWritten->load())
-        fail("the estimate could not be started: the system refused to start a worker thread");
-    const bool arrived =
-        runMessageLoopUntil([&tableWritten] { return tableWritten->load(); }, settings.timeoutMs,
-                            [&log](int seconds) { log << "estimating the curve... " << seconds << " s" << std::endl; });
-    processor.onTransferFunctionChanged = nullptr;
-    if (!arrived)
-        fail("no estimate arrived within " + juce::String(settings.timeoutMs / 1000.0, 0) + " s");
-
-    std::vector<double> table(static_cast<size_t>(processor.transferFunction.getSize()));
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = processor.transferFunction.getValue(static_cast<int>(i));
-    return table;
 }
 
 double dbfs(double peak)
@@ -268,7 +199,7 @@ std::string hertzText(double hz)
 // One line on the filtering found around the curve, and one more when the curve was placed.
 void printFilters(std::ostream& out, const MeasureResult& result, double sampleRate)
 {
-    const auto& filters = result.filters;
+    const auto& filters = result.capture.filters;
     const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
     const double toneHz = filters.tone.omega * hertzPerOmega;
     out << "filters       ";
@@ -291,37 +222,18 @@ void printFilters(std::ostream& out, const MeasureResult& result, double sampleR
             out << "high-pass " << found.front() << (found.size() > 1 ? ", " + found.back() : std::string())
                 << " the curve; compensated";
         out << " (" << juce::String(toneHz, 1) << " Hz tone)\n";
-        if (result.placedAtZero)
+        if (result.fits.fit.placedAtZero)
             out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";
     }
 }
 
-analysis::MeasurementFindings findingsOf(const MeasureResult& result, const PreparedMeasurement& prepared)
-{
-    analysis::MeasurementFindings findings;
-    findings.x = result.measuredX;
-    findings.y = result.measuredY;
-    findings.peakX = result.peakX;
-    findings.peakY = result.peakY;
-    findings.table = result.fittedTable;
-    findings.method = prepared.settings.method;
-    findings.reproductionErrorDb = result.reproductionErrorDb;
-    // The other method's curve from the same capture, judged the same way (with the filters).
-    findings.otherMethodErrorDb =
-        analysis::reproductionErrorOfMethod(result.measuredX, result.measuredY, result.returnedY, result.filters,
-                                            otherMethod(prepared.settings.method), prepared.settings.smoothing);
-    findings.recording = &prepared.alignment;
-    findings.filters = &result.filters;
-    return findings;
-}
 } // namespace
 
-MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
-                               std::ostream& log)
+MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings)
 {
     MeasureResult result;
     result.captureLength = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
-    const auto available = std::max<juce::int64>(recording.totalFrames, static_cast<juce::int64>(recording.x.size()));
+    const auto available = static_cast<juce::int64>(std::min(recording.x.size(), recording.y.size()));
     if (available < result.captureLength)
         fail("the recording is too short: capture length " + lengthName(settings.lengthIndex) + " needs " +
              juce::String(result.captureLength) + " samples, the recording has " + juce::String(available));
@@ -338,84 +250,48 @@ MeasureResult measureRecording(const audio_files::Recording& recording, const Me
         latencyX = std::max(0.0, result.detectedDelay.delay);
         latencyY = std::max(0.0, -result.detectedDelay.delay);
     }
+    result.latencyX = asLatencyParameter(latencyX);
+    result.latencyY = asLatencyParameter(latencyY);
 
-    PluginAudioProcessor processor;
-    setParameter(processor, ParameterIds::captureAlgorithm,
-                 static_cast<float>(captureAlgorithmChoiceOf(settings.method)));
-    setParameter(processor, ParameterIds::smoothing, static_cast<float>(settings.smoothing));
-    setParameter(processor, ParameterIds::captureLength, static_cast<float>(settings.lengthIndex));
-    setParameter(processor, ParameterIds::latencyX, static_cast<float>(latencyX));
-    setParameter(processor, ParameterIds::latencyY, static_cast<float>(latencyY));
-    result.latencyX = static_cast<double>(rawParameter(processor, ParameterIds::latencyX));
-    result.latencyY = static_cast<double>(rawParameter(processor, ParameterIds::latencyY));
+    // As the plug-in's freeze with Compensate Filters on: the filters found are taken out.
+    analysis::PreparationSettings preparation;
+    preparation.length = result.captureLength;
+    preparation.latencyX = result.latencyX;
+    preparation.latencyY = result.latencyY;
+    preparation.compensateFilters = true;
+    preparation.delayBasis = delayBasisOf(settings);
+    auto capture = analysis::prepareCapture(recording.x, recording.y, preparation);
+    if (!capture)
+        fail(preparationFailure(analysis::preparationProblem(recording.x, recording.y, preparation),
+                                result.captureLength));
+    result.capture = std::move(*capture);
+    result.covered = analysis::coveredInputRange(result.capture.x);
+    return result;
+}
 
-    const auto aligned = alignedCaptureOf(recording, processor.captureBuffer.getCapacity(), result.captureLength,
-                                          result.latencyX, result.latencyY);
-    const auto nx = normaliseToPeak(aligned.x);
-    const auto ny = normaliseToPeak(aligned.y);
-    if (nx.empty() || ny.empty())
-        fail(juce::String("no estimate: ") + (nx.empty() ? "X" : "Y") + " is silent in the newest " +
-             juce::String(result.captureLength) + " samples, so the curve would stay unchanged");
-    result.estimatedPairs = nx.size();
-    result.peakX = peakMagnitude(aligned.x);
+void fitRecording(MeasureResult& result, const MeasureSettings& settings, bool automaticMethod)
+{
+    auto fit = analysis::fitCurve(result.capture, settings.method, settings.smoothing);
+    if (!fit)
+        fail("no estimate: the capture holds no usable pairs");
+    result.fits = analysis::compareMethods(result.capture, std::move(*fit), automaticMethod);
 
-    // On a steady tone the filtering around the curve is found and, where it matters, taken out:
-    // the same estimator then measures the curve from the capture as the curve itself saw it.
-    result.filters = analysis::separateFilters(aligned.x, aligned.y, delayBasisOf(settings));
-    if (result.filters.compensate)
-    {
-        const auto curveSaw = analysis::compensateFilters(aligned.x, aligned.y, result.filters);
-        result.peakY = peakMagnitude(curveSaw.y);
-        result.measuredX = ScaledSamples(curveSaw.x, result.peakX).toVector();
-        result.measuredY = ScaledSamples(curveSaw.y, result.peakY).toVector();
-        result.returnedY = ScaledSamples(aligned.y, result.peakY).toVector();
-        const auto estimate =
-            estimateTransferFunction(result.measuredX, result.measuredY, settings.smoothing, settings.method);
-        if (!estimate.valid)
-            fail("no estimate: the compensated capture holds no usable pairs");
-        result.fittedTable = estimate.smoothedTable;
-        result.placedAtZero = !result.filters.returnHoldsDc;
-        result.table = result.placedAtZero ? analysis::placedAtZero(result.fittedTable) : result.fittedTable;
-        auto encoded = encodePreset(result.table, loadArtistName());
-        if (!encoded.success)
-            fail("cannot encode the preset: " + encoded.errorMessage);
-        result.presetData = std::move(encoded.fileData);
-    }
-    else
-    {
-        result.peakY = peakMagnitude(aligned.y);
-        result.measuredX = nx;
-        result.measuredY = ny;
-        result.returnedY = ny;
-        result.table = tableFromProcessor(processor, recording, settings, log);
-        result.fittedTable = result.table;
-        processor.createPresetData(result.presetData);
-        if (result.presetData.isEmpty())
-            fail("the processor produced no preset data");
-    }
-
-    result.artist = loadArtistName();
+    result.artist = settings.artist ? *settings.artist : loadArtistName();
     if (!settings.artist && findControlCharacter(result.artist))
         fail("the stored artist name holds a control character; give --artist NAME to replace it");
-    if (settings.artist && *settings.artist != result.artist)
-    {
-        // The same table, encoded by the same writer with the given name.
-        const auto decoded = decodePresetData(result.presetData.getData(), result.presetData.getSize());
-        if (!decoded.success)
-            fail("cannot read back the processor's preset data: " + decoded.errorMessage);
-        auto encoded = encodePreset(decoded.decodedTable, *settings.artist);
-        if (!encoded.success)
-            fail("cannot encode the preset: " + encoded.errorMessage);
-        result.presetData = std::move(encoded.fileData);
-        result.artist = *settings.artist;
-    }
+    auto encoded = encodePreset(result.table(), result.artist);
+    if (!encoded.success)
+        fail("cannot encode the preset: " + encoded.errorMessage);
+    result.presetData = std::move(encoded.fileData);
 
-    result.covered = analysis::coveredInputRange(result.measuredX);
-    if (settings.method == EstimationMethod::Mean)
-        result.branchGap = analysis::largestBranchGap(result.measuredX, result.measuredY);
-    result.reproductionErrorDb =
-        analysis::reproductionWithFiltersDb(result.fittedTable, result.measuredX, result.returnedY, result.filters);
-    result.curveOnlyErrorDb = analysis::reproductionErrorDb(result.table, nx, ny);
+    result.curveOnlyErrorDb = analysis::curveAloneErrorDb(result.capture, result.table());
+}
+
+MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
+                               bool automaticMethod)
+{
+    auto result = prepareRecording(recording, settings);
+    fitRecording(result, settings, automaticMethod);
     return result;
 }
 
@@ -439,10 +315,10 @@ MeasureOptions measureOptionsFrom(const Arguments& arguments)
         failUsage("--start pins the measured window and --newest takes the newest samples; give one or the other");
 
     take.windowFrames = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
-    // Counted from 0, as "channel 0 = X, channel 1 = Y" counts them.
-    if (const auto channel = arguments.integer("--x-channel", 0, 255))
+    // Counted from 1, as interfaces and DAWs count them.
+    if (const auto channel = typedChannel(arguments, "--x-channel"))
         take.channelX = *channel;
-    if (const auto channel = arguments.integer("--y-channel", 0, 255))
+    if (const auto channel = typedChannel(arguments, "--y-channel"))
     {
         take.channelY = *channel;
         take.channelYGiven = true;
@@ -455,9 +331,8 @@ MeasureOptions measureOptionsFrom(const Arguments& arguments)
         take.startSeconds = *start;
     }
     take.marginSeconds = options.latencyGiven ? 0.0 : maxFoundDelaySeconds;
-    // Room for the processor's own look-back, and for given latencies beyond its range.
-    take.marginFrames = static_cast<juce::int64>(std::ceil(std::max(settings.latencyX, settings.latencyY))) +
-                        (CaptureRingBuffer::defaultCapacity - take.windowFrames) + 1024;
+    // Room for given latencies, beyond the plug-in's range too.
+    take.marginFrames = static_cast<juce::int64>(std::ceil(std::max(settings.latencyX, settings.latencyY))) + 1024;
     return options;
 }
 
@@ -467,27 +342,34 @@ Measurement measureFiles(const juce::File& input, const juce::File* output, cons
     return measureTake(audio_files::readRecording(input, output, options.take, log), options, log);
 }
 
-Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
+Measurement prepareTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
 {
     Measurement m;
     m.recording = std::move(recording);
     // A probe recording is aligned by its markers, a take by the delay found over it (unless
-    // latencies are given), before it is streamed.
+    // latencies are given), before it is measured: once, whichever method is kept.
     m.prepared = prepareMeasurement(m.recording, options.settings, options.latencyGiven, log);
-    m.result = measureRecording(m.prepared.recording, m.prepared.settings, log);
-    m.findings = findingsOf(m.result, m.prepared);
-    if (options.automaticMethod && m.findings.otherMethodErrorDb < m.findings.reproductionErrorDb)
-    {
-        m.prepared.settings.method = otherMethod(m.prepared.settings.method);
-        m.result = measureRecording(m.prepared.recording, m.prepared.settings, log);
-        m.findings = findingsOf(m.result, m.prepared);
-    }
+    m.recording.windowStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(m.recording.windowStart) +
+                                                  m.prepared.windowMoved);
+    m.result = prepareRecording(m.prepared.recording, m.prepared.settings);
+    return m;
+}
+
+Measurement prepareFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
+                         std::ostream& log)
+{
+    return prepareTake(audio_files::readRecording(input, output, options.take, log), options, log);
+}
+
+Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
+{
+    auto m = prepareTake(std::move(recording), options, log);
+    fitRecording(m.result, m.prepared.settings, options.automaticMethod);
+    m.prepared.settings.method = m.result.method();
     auto& alignment = m.prepared.alignment;
     if (alignment.source == analysis::LatencySource::Options)
         alignment.residualDelay = m.result.latencyX - m.result.latencyY;
-    // The findings point into the measurement: point them at its final place.
-    m.findings.recording = &m.prepared.alignment;
-    m.findings.filters = &m.result.filters;
+    m.verdict = analysis::assessDevice(m.result.capture, m.result.fits, &alignment);
     return m;
 }
 
@@ -566,7 +448,7 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
     const auto& prepared = measurement.prepared;
     const auto& result = measurement.result;
     const auto& alignment = prepared.alignment;
-    const auto verdict = analysis::assessDevice(measurement.findings);
+    const auto& verdict = measurement.verdict;
 
     files.add(curveFile, result.presetData);
     if (plotFile)
@@ -594,29 +476,25 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
     if (alignment.source == analysis::LatencySource::Correlation && prepared.delaySearched)
     {
         const auto& found = prepared.found;
-        out << "delay         " << describeDelay(found.delay) << " (found), compensated"
+        out << "delay         " << describeDelay(found.delay)
+            << (std::abs(found.delay) < 0.005 ? " (found)" : " (found), compensated")
             << (found.inverted ? " (the device inverts polarity)" : "") << "\n";
         if (found.periodic)
             out << "              the signal repeats every " << std::setprecision(0) << found.period
                 << " samples, so the delay is known only up to whole periods: the one nearest 0 was taken\n";
-        else if (found.delay < -0.5)
-            err << "warning: Y leads X by " << juce::String(-found.delay, 2)
-                << " samples, but a device's output cannot lead its input: X and Y look swapped (X is what went "
-                   "into the device, Y what came back)"
-                << std::endl;
     }
     else if (prepared.delaySearched)
         err << "warning: no delay found between X and Y; measured as they are" << std::endl;
     else if (alignment.source == analysis::LatencySource::Options && alignment.shift != 0)
         out << "delay         " << describeDelay(static_cast<double>(alignment.shift) + alignment.residualDelay)
-            << " (given), compensated: Y moved by " << alignment.shift << " samples, latency X " << std::setprecision(2)
-            << result.latencyX << "\n";
+            << " (given), compensated\n";
     if (alignment.source == analysis::LatencySource::Marker)
     {
+        // How it was taken out (the whole samples Y moved, the fraction left to latency X) is
+        // in the report.
         out << "delay         " << describeDelay(marker.delay) << " (from the probe's marker "
-            << (marker.marker == 0 ? "A" : "B") << "), compensated: Y moved by " << alignment.shift
-            << " samples, latency X " << std::setprecision(2) << result.latencyX
-            << (marker.inverted ? " (the device inverts polarity)" : "") << "\n";
+            << (marker.marker == 0 ? "A" : "B") << ")" << (marker.inverted ? " (the device inverts polarity)" : "")
+            << "\n";
     }
     else if (delay.found)
     {
@@ -651,33 +529,35 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
     out << std::setprecision(4);
     out << "covered input " << result.covered.lowest << " .. " << result.covered.highest
         << " (of X's peak; the table is extended linearly beyond)\n";
-    if (settings.method == EstimationMethod::Mean)
-    {
-        if (result.branchGap.measured)
-            out << "hysteresis    largest gap between rising and falling branches " << std::setprecision(6)
-                << result.branchGap.gap << " of Y's peak, at x = " << std::setprecision(4) << result.branchGap.atInput
-                << "\n";
-        else
-            out << "hysteresis    not measured: X does not both rise and fall over a common range\n";
-    }
-    printFilters(out, result, recording.sampleRate);
-    out << "reproduction  error " << std::setprecision(1) << result.reproductionErrorDb;
-    if (result.filters.compensate)
-        out << " dB with the filters found, " << result.curveOnlyErrorDb
-            << " dB with the curve alone (RMS(predicted Y - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+    // From the verdict, as the report gives it, whichever method was kept.
+    if (verdict.hysteresis)
+        out << "hysteresis    largest gap between rising and falling branches " << std::setprecision(6)
+            << *verdict.hysteresis << " of Y's peak, at x = " << std::setprecision(4) << *verdict.hysteresisAt << "\n";
     else
-        out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.estimatedPairs << " pairs)\n";
+        out << "hysteresis    not measured: X does not both rise and fall over a common range\n";
+    printFilters(out, result, recording.sampleRate);
+    out << "reproduction  error " << std::setprecision(1) << result.fits.reproductionErrorDb;
+    if (result.capture.compensated)
+        out << " dB with the filters found, " << result.curveOnlyErrorDb
+            << " dB with the curve alone (RMS(predicted Y - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
+    else
+        out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
     if (verdict.isStatic)
         out << "device        static\n";
     else
         out << "device        not static: " << describeReasons(verdict).joinIntoString("; ") << "\n";
     if (automaticMethod)
+    {
         out << "method        " << methodDisplayName(method) << " written: it reproduces this recording at "
-            << std::setprecision(1) << verdict.reproductionErrorDb << " dB, " << methodDisplayName(otherMethod(method))
-            << " at " << verdict.otherMethodErrorDb << " dB\n";
+            << std::setprecision(1) << verdict.reproductionErrorDb << " dB, " << methodDisplayName(otherMethod(method));
+        if (verdict.otherMethodErrorDb)
+            out << " at " << *verdict.otherMethodErrorDb << " dB\n";
+        else
+            out << " gives no estimate\n";
+    }
     else if (verdict.betterMethod)
         out << "method        " << methodDisplayName(*verdict.betterMethod) << " reproduces this recording better ("
-            << std::setprecision(1) << verdict.otherMethodErrorDb << " dB against " << verdict.reproductionErrorDb
+            << std::setprecision(1) << *verdict.otherMethodErrorDb << " dB against " << verdict.reproductionErrorDb
             << " dB): try --method " << methodOptionName(*verdict.betterMethod) << "\n";
     for (const auto& note : describeNotes(verdict))
         out << "note          " << note << "\n";

@@ -25,18 +25,23 @@ extern const std::vector<OptionSpec> measurementOptionSpecs;
 MeasureOptions measureOptionsFrom(const Arguments& arguments);
 
 // A whole measurement of a recording, as measure makes it: read, aligned, measured (with the
-// better method when it chooses) and the findings the verdict judges.
+// better method when it chooses) and judged: the printout, the report and the picture all speak
+// from this one verdict.
 struct Measurement
 {
     audio_files::Recording recording;
     PreparedMeasurement prepared;
     MeasureResult result;
-    analysis::MeasurementFindings findings;
+    analysis::DeviceVerdict verdict;
 };
 Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
                          std::ostream& log);
 // The same for a recording already in memory (a capture's).
 Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log);
+// Only the method-independent part: read, aligned and the capture's pairs prepared, as
+// measureFiles prepares them; no curve is fitted and nothing judged.
+Measurement prepareFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
+                         std::ostream& log);
 
 // Where a measurement's results go: the curve and, when asked for, the plot and the report.
 struct MeasureTargets

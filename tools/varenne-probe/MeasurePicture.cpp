@@ -28,21 +28,21 @@ ScatterPoints pairsOf(const MeasureResult& result)
 {
     double gain = 1.0;
     double offset = 0.0;
-    const auto& fitted = result.fittedTable;
-    if (fitted.size() == result.table.size() && !fitted.empty())
+    const auto& fitted = result.fits.fit.estimate.smoothedTable;
+    if (fitted.size() == result.table().size() && !fitted.empty())
     {
         const auto [low, high] = std::minmax_element(fitted.begin(), fitted.end());
         const auto i = static_cast<size_t>(low - fitted.begin());
         const auto j = static_cast<size_t>(high - fitted.begin());
         if (fitted[j] > fitted[i])
         {
-            gain = (result.table[j] - result.table[i]) / (fitted[j] - fitted[i]);
-            offset = result.table[i] - gain * fitted[i];
+            gain = (result.table()[j] - result.table()[i]) / (fitted[j] - fitted[i]);
+            offset = result.table()[i] - gain * fitted[i];
         }
     }
-    ScatterPoints pairs(std::min(result.measuredX.size(), result.measuredY.size()));
+    ScatterPoints pairs(std::min(result.capture.x.size(), result.capture.y.size()));
     for (size_t k = 0; k < pairs.size(); ++k)
-        pairs[k] = { result.measuredX[k], gain * result.measuredY[k] + offset };
+        pairs[k] = { result.capture.x[k], gain * result.capture.y[k] + offset };
     return pairs;
 }
 
@@ -68,7 +68,7 @@ juce::String delayFigure(const MeasureResult& result, const PreparedMeasurement&
 
 juce::String filtersFigure(const MeasureResult& result, double sampleRate)
 {
-    const auto& filters = result.filters;
+    const auto& filters = result.capture.filters;
     if (!filters.estimated)
         return "Filters: not estimated";
     if (!filters.explained)
@@ -84,7 +84,7 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
     if (found.isEmpty())
         return "Filters: none besides a delay";
     return "Filters: high-pass " + found.joinIntoString(", ") + " the curve, compensated" +
-           (result.placedAtZero ? "; the curve placed at f(0) = 0" : "");
+           (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
 }
 } // namespace
 
@@ -99,30 +99,30 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     content.title.add("capture " + juce::String(result.captureLength / 1024) + "k");
     content.title.add("smoothing " + juce::String(settings.smoothing));
 
-    content.table = result.table;
+    content.table = result.table();
     content.pairs = pairsOf(result);
     content.branchesDiffer = verdict.hysteresis && *verdict.hysteresis > analysis::VerdictLimits::hysteresis;
-    if (result.peakX > 0.0)
-        content.peakXDbfs = 20.0 * std::log10(result.peakX);
+    if (result.capture.peakX > 0.0)
+        content.peakXDbfs = 20.0 * std::log10(result.capture.peakX);
     content.covered = result.covered;
 
     // The device's return against the curve on the input it was measured from.
-    content.harmonics = analysis::compareHarmonics(result.table, result.measuredX, result.returnedY);
+    content.harmonics = analysis::compareHarmonics(result.table(), result.capture.x, result.capture.returnedY);
     if (!content.harmonics.measured)
         return content;
     if (sampleRate > 0.0)
         content.toneHz = content.harmonics.tone.omega * sampleRate / (2.0 * juce::MathConstants<double>::pi);
     content.figures.add(verdict.isStatic ? juce::String("Device static")
                                          : "Device not static: " + describeReasons(verdict).joinIntoString("; "));
-    auto error = "Reproduction error " + decibels(result.reproductionErrorDb);
-    if (result.filters.compensate)
+    auto error = "Reproduction error " + decibels(result.fits.reproductionErrorDb);
+    if (result.capture.filters.compensate)
         error << " with the filters found, " << decibels(result.curveOnlyErrorDb) << " with the curve alone";
     content.figures.add(error);
     content.figures.add(delayFigure(result, prepared));
     content.figures.add(filtersFigure(result, sampleRate));
     if (verdict.betterMethod)
         content.figures.add(juce::String(methodDisplayName(*verdict.betterMethod)) +
-                            " reproduces it better: " + decibels(verdict.otherMethodErrorDb) + " (--method " +
+                            " reproduces it better: " + decibels(*verdict.otherMethodErrorDb) + " (--method " +
                             methodOptionName(*verdict.betterMethod) + ")");
     return content;
 }

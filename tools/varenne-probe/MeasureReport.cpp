@@ -35,7 +35,7 @@ double hertz(double omega, double sampleRate)
 
 juce::var filtersObject(const MeasureResult& result, double sampleRate)
 {
-    const auto& filters = result.filters;
+    const auto& filters = result.capture.filters;
     auto* object = new juce::DynamicObject();
     const juce::var root(object);
     object->setProperty("estimated", filters.estimated);
@@ -80,7 +80,7 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     after->setProperty("harmonics", harmonics);
     object->setProperty("after", afterVar);
     object->setProperty("returnHoldsDc", filters.returnHoldsDc);
-    object->setProperty("placedAtZero", result.placedAtZero);
+    object->setProperty("placedAtZero", result.fits.fit.placedAtZero);
     return root;
 }
 

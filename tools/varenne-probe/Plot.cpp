@@ -11,7 +11,6 @@
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
 #include "estimation/TransferEstimator.h"
-#include "processor/CaptureRingBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +32,7 @@ right, output of Y's peak bottom to top) and writes a PNG.
                      those of the curve on the same X; IN, --output-wav and the options
                      --method, --length, --latency-x, --latency-y, --auto-latency, --start,
                      --newest, --x-channel and --y-channel as for measure
-  --output-wav OUT   Y from channel 0 of OUT (with --scatter)
+  --output-wav OUT   Y from channel 1 of OUT (with --scatter)
   --size WxH         picture size in pixels (default 640x640, 1280x640 with the harmonics)
 )";
 
@@ -117,8 +116,8 @@ int runPlotCommand(const juce::StringArray& args, std::ostream& out, std::ostrea
         // Exactly the pairs measure would estimate from, aligned and windowed the same way.
         std::ostringstream progress;
         const auto measured =
-            measureFiles(*scatterFile, outputWav ? &*outputWav : nullptr, measureOptionsFrom(arguments), progress);
-        scatter = ScatterPairs { measured.result.measuredX, measured.result.measuredY, measured.result.peakX,
+            prepareFiles(*scatterFile, outputWav ? &*outputWav : nullptr, measureOptionsFrom(arguments), progress);
+        scatter = ScatterPairs { measured.result.capture.x, measured.result.capture.y, measured.result.capture.peakX,
                                  measured.recording.sampleRate, scatterFile->getFileName() };
     }
     const auto picture = plotPicture(curveFile.getFileName(), curve, scatter ? &*scatter : nullptr);

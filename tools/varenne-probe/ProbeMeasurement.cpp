@@ -73,6 +73,27 @@ void checkMarkersAgree(const analysis::ProbeAlignment& alignment, double sampleR
          juce::String(sampleRate, 0) + " Hz); write it at your DAW's rate, e.g. varenne-probe signal --rate " +
          juce::String(nearestCommonRate(playedAt), 0));
 }
+// A take is measured at the end of what it holds, as a freeze takes the newest samples: the
+// aligned recording is cut to end with the measured window, which `firstAligned` (the take's
+// index at the aligned recording's start) places. Where the delay cut into the window's start
+// or end, the window moves to the nearest position the aligned recording holds whole, so any
+// take long enough for the capture measures. Returns how far it moved; a take too short for the
+// window is left whole, to be refused by its length.
+std::ptrdiff_t endWithWindow(audio_files::Recording& aligned, const audio_files::Recording& take,
+                             size_t firstAligned)
+{
+    const auto length = static_cast<std::ptrdiff_t>(take.windowLength);
+    const auto available = static_cast<std::ptrdiff_t>(std::min(aligned.x.size(), aligned.y.size()));
+    if (available < length)
+        return 0;
+    const auto wanted = static_cast<std::ptrdiff_t>(take.windowStart) - static_cast<std::ptrdiff_t>(firstAligned);
+    const auto start = std::clamp<std::ptrdiff_t>(wanted, 0, available - length);
+    aligned.x.resize(static_cast<size_t>(start + length));
+    aligned.y.resize(static_cast<size_t>(start + length));
+    aligned.windowStart = static_cast<size_t>(start);
+    aligned.windowLength = take.windowLength;
+    return start - wanted;
+}
 } // namespace
 
 const char* latencySourceName(analysis::LatencySource source)
@@ -115,6 +136,12 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
         prepared.delaySearched = true;
         if (prepared.found.found)
             known = analysis::KnownDelay { prepared.found.delay, analysis::LatencySource::Correlation };
+        // Named before anything else can refuse the take: a swap turns into a negative delay.
+        if (prepared.found.found && !prepared.found.periodic && prepared.found.delay < -0.5)
+            warnings << "warning: Y leads X by " << juce::String(-prepared.found.delay, 2)
+                     << " samples, but a device's output cannot lead its input: X and Y look swapped (X is what "
+                        "went into the device, Y what came back)"
+                     << std::endl;
     }
 
     prepared.alignment = analysis::alignRecording(std::move(recording.x), std::move(recording.y),
@@ -132,6 +159,8 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
     prepared.recording.firstFrame = recording.firstFrame;
     prepared.recording.x = alignment.x;
     prepared.recording.y = alignment.y;
+    if (recording.windowLength > 0)
+        prepared.windowMoved = endWithWindow(prepared.recording, recording, alignment.probeOffset);
     // An aligned recording is all there is of it; otherwise the recording's own length.
     const bool moved = alignment.source == analysis::LatencySource::Marker || known.has_value();
     prepared.recording.totalFrames = moved ? static_cast<juce::int64>(alignment.x.size()) : recording.totalFrames;

@@ -6,6 +6,7 @@
 #include "analysis/ProbeAlignment.h"
 #include "audio_files/RecordingReader.h"
 
+#include <cstddef>
 #include <ostream>
 
 namespace varenne_cli
@@ -23,6 +24,7 @@ struct PreparedMeasurement
     MeasureSettings settings;
     bool delaySearched = false; // a take without latency options: its delay was searched
     analysis::FoundDelay found;
+    std::ptrdiff_t windowMoved = 0; // samples the take's window moved to lie whole in the aligned recording
 };
 
 // How far either way the delay of a take is searched.

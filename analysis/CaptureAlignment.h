@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+namespace analysis
+{
 // The pairs a refit estimates from: the newest `length` pairs of a snapshot, with X delayed by
 // latencyX samples and Y by latencyY samples against a common time base. Fractional delays
 // are realised by Catmull-Rom interpolation; the two pairs at each end that interpolation
@@ -21,3 +23,4 @@ std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
 // Moves v by a fraction f of a sample (in place): each interior entry i (2 <= i <= n - 3)
 // becomes the Catmull-Rom value at i + f; the two entries at each end keep their values.
 void applyFractionalShift(std::vector<double>& v, double f);
+} // namespace analysis

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+using namespace analysis;
 
 namespace
 {
@@ -41,7 +43,7 @@ TEST(CaptureAlignment, WholeLatenciesSelectTheNewestPairsWithoutTouchingThem)
     };
     for (const auto& c : cases)
     {
-        const auto aligned = alignCapture(s.x, s.y, c.length, c.latX, c.latY);
+        const auto aligned = analysis::alignCapture(s.x, s.y, c.length, c.latX, c.latY);
         ASSERT_TRUE(aligned.has_value());
         ASSERT_EQ(static_cast<long>(aligned->x.size()), c.expectedCount);
         ASSERT_EQ(aligned->y.size(), aligned->x.size());
@@ -59,7 +61,7 @@ TEST(CaptureAlignment, FractionalLatencyInterpolatesAndDropsTheMargins)
     const long start = snapshotSize - 16384;
 
     // X half a sample late: e = 1, X starts at its own index 0 shifted by 0.5, Y at index 1.
-    const auto half = alignCapture(s.x, s.y, 16384, 0.5, 0.0);
+    const auto half = analysis::alignCapture(s.x, s.y, 16384, 0.5, 0.0);
     ASSERT_TRUE(half.has_value());
     ASSERT_EQ(half->x.size(), 16384u - 7);
     for (size_t k = 0; k < half->x.size(); ++k)
@@ -70,7 +72,7 @@ TEST(CaptureAlignment, FractionalLatencyInterpolatesAndDropsTheMargins)
     }
 
     // Both 2.5 late: both interpolated, still aligned sample for sample.
-    const auto both = alignCapture(s.x, s.y, 16384, 2.5, 2.5);
+    const auto both = analysis::alignCapture(s.x, s.y, 16384, 2.5, 2.5);
     ASSERT_TRUE(both.has_value());
     ASSERT_EQ(both->x.size(), 16384u - 2 - 3 - 4); // margin, e = 3, then the dropped ends
     for (size_t k = 0; k < both->x.size(); ++k)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "processor/CaptureAlignment.h"
+#include "analysis/CaptureAlignment.h"
 
 #include "estimation/CaptureLimits.h"
 #include "estimation/CatmullRom.h"
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace analysis
+{
 namespace
 {
 constexpr double fractionEpsilon = 1e-9;
@@ -86,3 +88,4 @@ std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
     }
     return aligned;
 }
+} // namespace analysis

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/MeasurementPipeline.h"
+
+#include "analysis/CaptureAlignment.h"
+#include "analysis/CaptureAnalysis.h"
+#include "estimation/ScaledSamples.h"
+#include "estimation/TableSmoothing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace analysis
+{
+namespace
+{
+struct Peaks
+{
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The peaks over the pairs the estimator keeps (both samples finite), so that scaling to them
+// leaves exactly 1 as the estimator's own peak and its normalisation changes nothing.
+Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y)
+{
+    Peaks peaks;
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i]))
+        {
+            peaks.x = std::max(peaks.x, std::abs(x[i]));
+            peaks.y = std::max(peaks.y, std::abs(y[i]));
+        }
+    return peaks;
+}
+} // namespace
+
+FilterSeparation PreparedCapture::appliedFilters() const
+{
+    auto applied = filters;
+    applied.compensate = compensated;
+    return applied;
+}
+
+std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, const std::vector<double>& y,
+                                              const PreparationSettings& settings)
+{
+    const auto aligned = alignCapture(x, y, settings.length, settings.latencyX, settings.latencyY);
+    if (!aligned)
+        return std::nullopt;
+
+    PreparedCapture capture;
+    capture.settings = settings;
+    capture.filters = separateFilters(aligned->x, aligned->y, settings.delayBasis);
+    capture.compensated = settings.compensateFilters && capture.filters.compensate;
+
+    const auto captured = finitePairPeaks(aligned->x, aligned->y);
+    capture.peakX = captured.x;
+    capture.returnedPeakY = captured.y;
+    if (capture.compensated)
+    {
+        const auto curveSaw = compensateFilters(aligned->x, aligned->y, capture.filters);
+        capture.peakY = finitePairPeaks(curveSaw.x, curveSaw.y).y;
+        if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
+            return std::nullopt;
+        capture.x = ScaledSamples(curveSaw.x, capture.peakX).toVector();
+        capture.y = ScaledSamples(curveSaw.y, capture.peakY).toVector();
+        capture.returnedY = ScaledSamples(aligned->y, capture.peakY).toVector();
+        capture.capturedX = ScaledSamples(aligned->x, capture.peakX).toVector();
+        return capture;
+    }
+
+    capture.peakY = captured.y;
+    if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
+        return std::nullopt;
+    capture.x = ScaledSamples(aligned->x, capture.peakX).toVector();
+    capture.y = ScaledSamples(aligned->y, capture.peakY).toVector();
+    capture.returnedY = capture.y;
+    return capture;
+}
+
+PreparationProblem preparationProblem(const std::vector<double>& x, const std::vector<double>& y,
+                                      const PreparationSettings& settings)
+{
+    const auto aligned = alignCapture(x, y, settings.length, settings.latencyX, settings.latencyY);
+    if (!aligned)
+        return PreparationProblem::noPairs;
+    const auto peaks = finitePairPeaks(aligned->x, aligned->y);
+    if (!(peaks.x > 0.0))
+        return PreparationProblem::silentX;
+    return peaks.y > 0.0 ? PreparationProblem::none : PreparationProblem::silentY;
+}
+
+CurveFit CurveFit::resmoothed(int newSmoothing) const
+{
+    CurveFit fit = *this;
+    fit.smoothing = newSmoothing;
+    fit.estimate.smoothedTable = smoothTransferTable(estimate.table, newSmoothing);
+    fit.curve = placedAtZero ? analysis::placedAtZero(fit.estimate.smoothedTable) : fit.estimate.smoothedTable;
+    return fit;
+}
+
+std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMethod method, int smoothing)
+{
+    CurveFit fit;
+    fit.method = method;
+    fit.smoothing = smoothing;
+    fit.estimate = estimateTransferFunction(capture.x, capture.y, smoothing, method);
+    if (!fit.estimate.valid)
+        return std::nullopt;
+    // A coupled output removes the curve's mean, so its level is unknown: the curve is placed.
+    fit.placedAtZero = capture.compensated && !capture.filters.returnHoldsDc;
+    fit.curve = fit.placedAtZero ? placedAtZero(fit.estimate.smoothedTable) : fit.estimate.smoothedTable;
+    return fit;
+}
+
+double reproductionErrorDb(const PreparedCapture& capture, const std::vector<double>& table)
+{
+    return reproductionWithFiltersDb(table, capture.x, capture.returnedY, capture.appliedFilters());
+}
+
+double curveAloneErrorDb(const PreparedCapture& capture, const std::vector<double>& table)
+{
+    if (!capture.compensated)
+        return analysis::reproductionErrorDb(table, capture.x, capture.y);
+    const double toOwnPeak = capture.peakY / capture.returnedPeakY;
+    std::vector<double> returned(capture.returnedY.size());
+    for (size_t i = 0; i < returned.size(); ++i)
+        returned[i] = capture.returnedY[i] * toOwnPeak;
+    return analysis::reproductionErrorDb(table, capture.capturedX, returned);
+}
+
+MethodComparison compareMethods(const PreparedCapture& capture, CurveFit fitted, bool keepBetter)
+{
+    const double fittedError = reproductionErrorDb(capture, fitted.estimate.smoothedTable);
+    auto other = fitCurve(capture, otherMethod(fitted.method), fitted.smoothing);
+    std::optional<double> otherError;
+    if (other)
+        otherError = reproductionErrorDb(capture, other->estimate.smoothedTable);
+
+    MethodComparison comparison;
+    if (keepBetter && other && *otherError < fittedError)
+    {
+        comparison.fit = std::move(*other);
+        comparison.reproductionErrorDb = *otherError;
+        comparison.otherErrorDb = fittedError;
+        return comparison;
+    }
+    comparison.fit = std::move(fitted);
+    comparison.reproductionErrorDb = fittedError;
+    comparison.otherErrorDb = otherError;
+    return comparison;
+}
+} // namespace analysis
