@@ -39,20 +39,35 @@ std::vector<double> blockSums(const std::vector<double>& v, size_t begin, size_t
     return sums;
 }
 
+// The correlation of a marker with a stretch of y, both taken about their means: a return that
+// sits on a DC offset (DC-coupled gear) holds the marker as strongly as one that does not.
+double centredCorrelation(double cross, double markerSum, double markerEnergy, double sum, double energy, size_t n)
+{
+    const double count = static_cast<double>(n);
+    const double centredCross = cross - sum * markerSum / count;
+    const double centredEnergy = std::max(0.0, energy - sum * sum / count);
+    const double centredMarkerEnergy = std::max(0.0, markerEnergy - markerSum * markerSum / count);
+    const double norm = std::sqrt(centredMarkerEnergy * centredEnergy);
+    return norm > 0.0 ? centredCross / norm : 0.0;
+}
+
 // Normalised correlation of the marker with y starting at `position` (inside y).
 double correlationAt(const std::vector<double>& marker, double markerEnergy, const std::vector<double>& y,
                      std::ptrdiff_t position)
 {
     double cross = 0.0;
     double energy = 0.0;
+    double sum = 0.0;
+    double markerSum = 0.0;
     const double* ys = y.data() + position;
     for (size_t i = 0; i < marker.size(); ++i)
     {
         cross += marker[i] * ys[i];
         energy += ys[i] * ys[i];
+        sum += ys[i];
+        markerSum += marker[i];
     }
-    const double norm = std::sqrt(markerEnergy * energy);
-    return norm > 0.0 ? cross / norm : 0.0;
+    return centredCorrelation(cross, markerSum, markerEnergy, sum, energy, marker.size());
 }
 
 // |Correlation| of block sums for every block-aligned marker start first + p * decimation.
@@ -65,11 +80,19 @@ std::vector<double> coarseCorrelation(const std::vector<double>& marker, const s
     if (ys.size() < m.size())
         return {};
     double markerEnergy = 0.0;
+    double markerSum = 0.0;
     for (double v : m)
+    {
         markerEnergy += v * v;
-    std::vector<double> prefix(ys.size() + 1, 0.0);
+        markerSum += v;
+    }
+    std::vector<double> energies(ys.size() + 1, 0.0);
+    std::vector<double> sums(ys.size() + 1, 0.0);
     for (size_t j = 0; j < ys.size(); ++j)
-        prefix[j + 1] = prefix[j] + ys[j] * ys[j];
+    {
+        energies[j + 1] = energies[j] + ys[j] * ys[j];
+        sums[j + 1] = sums[j] + ys[j];
+    }
 
     std::vector<double> r(ys.size() - m.size() + 1, 0.0);
     for (size_t p = 0; p < r.size(); ++p)
@@ -77,8 +100,8 @@ std::vector<double> coarseCorrelation(const std::vector<double>& marker, const s
         double cross = 0.0;
         for (size_t j = 0; j < m.size(); ++j)
             cross += m[j] * ys[p + j];
-        const double norm = std::sqrt(markerEnergy * (prefix[p + m.size()] - prefix[p]));
-        r[p] = norm > 0.0 ? std::abs(cross) / norm : 0.0;
+        r[p] = std::abs(centredCorrelation(cross, markerSum, markerEnergy, sums[p + m.size()] - sums[p],
+                                           energies[p + m.size()] - energies[p], m.size()));
     }
     return r;
 }

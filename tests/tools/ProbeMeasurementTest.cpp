@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <random>
 
 using namespace tool_test;
@@ -48,6 +50,12 @@ double asymmetricClip(double x)
 double hardClip(double x)
 {
     return std::clamp(x, -0.6, 0.6);
+}
+
+// DC-coupled gear whose output sits on an offset: f(0) = 0.44.
+double offsetClip(double x)
+{
+    return 0.44 + 0.5 * std::tanh(2.0 * x);
 }
 
 // A feed-forward compressor after a soft clip: envelope of |y| with 5 ms attack and 100 ms
@@ -142,6 +150,7 @@ constexpr double p = analysis::probePeak;
 // Output peaks over the tone's range: tanh(2p); asymmetric: |f(-p)|; hard clip: 0.6.
 const double softPeak = std::tanh(2.0 * p);
 const double asymmetricPeak = std::abs(asymmetricClip(-p));
+const double offsetPeak = offsetClip(p);
 
 const Case cases[] = {
     { "softClipLateByAFraction", staticDevice(softClip), softClip, 2 * p / softPeak, 4 * p* p * 0.7699 / softPeak, 0,
@@ -154,6 +163,9 @@ const Case cases[] = {
       6.25 * p* p * 0.7699 / asymmetricPeak, 0, -1.5 * rate - 0.62, 0.3, 1e-3, true },
     { "hardClipSlightlyLate", staticDevice(hardClip), hardClip, p / 0.6, 0, p / 0.6, 17.5, 0.0, 1e-3, true },
     { "hardClipShorterReturn", staticDevice(hardClip), hardClip, p / 0.6, 0, p / 0.6, 40000.93, -1.2, 1e-3, true },
+    // Its lead-in returns a constant and no noise at all: static, not a noisy recording.
+    { "offsetWithoutNoise", staticDevice(offsetClip), offsetClip, p / offsetPeak, 2 * p* p * 0.7699 / offsetPeak, 0,
+      611.3, 0.5, 0.0, true },
     { "compressor", compressor, nullptr, 0, 0, 0, 777.5, 0.5, 1e-3, false },
     { "echo", echo, nullptr, 0, 0, 0, 5000.2, 0.5, 1e-3, false },
     // A coupling capacitor after the curve opens a loop, but the measurement takes it out.
@@ -165,6 +177,8 @@ std::vector<double> returnOf(const Case& c, const std::vector<double>& probe)
 {
     const double length = static_cast<double>(probe.size()) + c.lengthSeconds * rate + c.delay;
     auto y = c.device(delayed(probe, c.delay, static_cast<size_t>(std::max(0.0, length))));
+    if (c.noise <= 0.0)
+        return y;
     std::mt19937_64 random(12345);
     std::normal_distribution<double> gauss(0.0, c.noise);
     for (double& v : y)
@@ -347,6 +361,13 @@ TEST(MeasureReport, TheBetterMethodIsWrittenOrNamed)
     EXPECT_EQ(report["latencyFrom"].toString(), "correlation");
     EXPECT_FALSE(static_cast<bool>(report["probe"]));
     EXPECT_NE(automatic.out.find("method        ODR written: it reproduces this recording at"), std::string::npos)
+        << automatic.out;
+    // The printout speaks from the report's findings, whichever method was written.
+    ASSERT_TRUE(report["hysteresis"].isDouble()) << folder.file("report.json").loadFileAsString();
+    std::ostringstream gap;
+    gap << std::fixed << std::setprecision(6) << static_cast<double>(report["hysteresis"]);
+    EXPECT_NE(automatic.out.find("hysteresis    largest gap between rising and falling branches " + gap.str()),
+              std::string::npos)
         << automatic.out;
 
     const auto mean = run({ "--method", "mean" });
