@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/DelaySearch.h"
+#include "analysis/Frequency.h"
 
 #include "analysis/LatencyDetection.h"
 #include "analysis/ToneAnalysis.h"
@@ -12,7 +13,6 @@ namespace analysis
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 // As estimateDelay: peaks within this fraction of the strongest are as strong, and a negative
 // peak must beat the positive ones by this factor to count as an inversion.
 constexpr double tieTolerance = 1e-3;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/FilterSeparation.h"
+#include "analysis/Frequency.h"
 
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/CurveTable.h"
@@ -13,7 +14,6 @@ namespace analysis
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 // Harmonics above this fraction of the sample rate are left out of the fit: there the
 // converters' low-pass turns them too.
 constexpr double fittedBand = 0.125 * 2.0 * pi;
@@ -379,14 +379,6 @@ double reproductionWithFiltersDb(const std::vector<double>& table, const std::ve
     for (std::size_t i = 0; i < compensatedX.size(); ++i)
         curveOutput[i] = evaluateCurve(table, compensatedX[i]);
     return residualDb(predictionResidual(applyFilterAfter(curveOutput, filters), returnedY));
-}
-
-double reproductionErrorOfMethod(const std::vector<double>& compensatedX, const std::vector<double>& compensatedY,
-                                 const std::vector<double>& returnedY, const FilterSeparation& filters,
-                                 EstimationMethod method, int smoothing)
-{
-    const auto estimate = estimateTransferFunction(compensatedX, compensatedY, smoothing, method);
-    return estimate.valid ? reproductionWithFiltersDb(estimate.smoothedTable, compensatedX, returnedY, filters) : 0.0;
 }
 
 std::vector<double> placedAtZero(std::vector<double> table)

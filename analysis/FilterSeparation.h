@@ -108,12 +108,6 @@ std::vector<double> applyFilterAfter(const std::vector<double>& curveOutput, con
 double reproductionWithFiltersDb(const std::vector<double>& table, const std::vector<double>& compensatedX,
                                  const std::vector<double>& returnedY, const FilterSeparation& filters);
 
-// reproductionWithFiltersDb of the curve `method` estimates from the capture with this
-// smoothing; 0 when it gives no estimate.
-double reproductionErrorOfMethod(const std::vector<double>& compensatedX, const std::vector<double>& compensatedY,
-                                 const std::vector<double>& returnedY, const FilterSeparation& filters,
-                                 EstimationMethod method, int smoothing);
-
 // The table moved so that f(0) = 0 and scaled back to a peak of 1, for a return that holds no
 // DC: a coupled output removes the curve's mean, so its level is unknown.
 std::vector<double> placedAtZero(std::vector<double> table);

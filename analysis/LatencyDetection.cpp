@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/LatencyDetection.h"
+#include "analysis/Frequency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ std::vector<double> correlate(const std::vector<double>& x, const std::vector<do
     double energyY = 0.0;
     for (size_t j = 0; j < count; ++j)
     {
-        weight[j] = 0.5 - 0.5 * std::cos(2.0 * M_PI * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
+        weight[j] = 0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
         weightedY[j] = weight[j] * y[first + j];
         energyY += weightedY[j] * y[first + j];
     }

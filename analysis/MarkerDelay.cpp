@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/MarkerDelay.h"
+#include "analysis/Frequency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,8 +111,8 @@ double windowedSinc(double u)
 {
     if (std::abs(u) >= kernelHalfWidth)
         return 0.0;
-    const double sinc = std::abs(u) < 1e-12 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
-    const double phase = M_PI * u / kernelHalfWidth;
+    const double sinc = std::abs(u) < 1e-12 ? 1.0 : std::sin(pi * u) / (pi * u);
+    const double phase = pi * u / kernelHalfWidth;
     return sinc * (0.42 + 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase));
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/Probe.h"
+#include "analysis/Frequency.h"
 
 #include "estimation/CaptureLimits.h"
 
@@ -60,7 +61,7 @@ double uniformOpen(std::uint64_t& state)
 double fadeGain(size_t i, size_t n, size_t f)
 {
     const auto ramp = [f](size_t k)
-    { return 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(k) + 0.5) / static_cast<double>(f)); };
+    { return 0.5 - 0.5 * std::cos(pi * (static_cast<double>(k) + 0.5) / static_cast<double>(f)); };
     if (f == 0)
         return 1.0;
     if (i < f)
@@ -80,7 +81,7 @@ void writeTone(std::vector<double>& out, const ProbeSegment& segment, double amp
             gain *= fadeGain(i, 2 * fadeIn, fadeIn);
         if (segment.length - 1 - i < fadeOut)
             gain *= fadeGain(segment.length - 1 - i, 2 * fadeOut, fadeOut);
-        out[segment.start + i] = gain * std::sin(2.0 * M_PI * probeToneHz * static_cast<double>(i) / sampleRate);
+        out[segment.start + i] = gain * std::sin(2.0 * pi * probeToneHz * static_cast<double>(i) / sampleRate);
     }
 }
 
@@ -120,7 +121,7 @@ std::vector<double> makeMarker(const ProbeLayout& layout, double sampleRate, siz
     {
         // Box-Muller: two Gaussian samples from two uniform ones.
         const double radius = std::sqrt(-2.0 * std::log(uniformOpen(state)));
-        const double angle = 2.0 * M_PI * uniformOpen(state);
+        const double angle = 2.0 * pi * uniformOpen(state);
         white[i] = radius * std::cos(angle);
         if (i + 1 < white.size())
             white[i + 1] = radius * std::sin(angle);
@@ -131,9 +132,9 @@ std::vector<double> makeMarker(const ProbeLayout& layout, double sampleRate, siz
     for (int k = -lowpassHalfTaps; k <= lowpassHalfTaps; ++k)
     {
         const double u = static_cast<double>(k);
-        const double sinc = k == 0 ? 2.0 * markerBandEnd : std::sin(2.0 * M_PI * markerBandEnd * u) / (M_PI * u);
-        const double w = 0.42 + 0.5 * std::cos(M_PI * u / (lowpassHalfTaps + 1)) +
-                         0.08 * std::cos(2.0 * M_PI * u / (lowpassHalfTaps + 1));
+        const double sinc = k == 0 ? 2.0 * markerBandEnd : std::sin(2.0 * pi * markerBandEnd * u) / (pi * u);
+        const double w = 0.42 + 0.5 * std::cos(pi * u / (lowpassHalfTaps + 1)) +
+                         0.08 * std::cos(2.0 * pi * u / (lowpassHalfTaps + 1));
         taps[static_cast<size_t>(k + lowpassHalfTaps)] = sinc * w;
     }
     std::vector<double> marker(n);

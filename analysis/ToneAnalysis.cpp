@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/ToneAnalysis.h"
+#include "analysis/Frequency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace analysis
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double minimumPeriods = 8.0;
 
 // Four-term Blackman-Harris: sidelobes below -92 dB, main lobe four bins wide on either side.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/VerdictLine.h"
 
+#include "analysis/FilterDescription.h"
+#include "analysis/Frequency.h"
+
 #include <cmath>
 
 namespace
@@ -32,26 +35,30 @@ juce::String reasonText(const Reason& reason)
     return {};
 }
 
-juce::String hertz(double hz)
-{
-    // juce::String(double, 0) would print every digit.
-    return (hz < 10.0 ? juce::String(hz, 1) : juce::String(juce::roundToInt(hz))) + " Hz";
-}
-
-// Only a steady tone tells the filters apart from the curve.
+// Only a steady tone tells the filters apart from the curve; the line is short, so it names
+// the corners without the printout's words around them.
 juce::String filtersText(const FrozenCurveVerdict& verdict)
 {
-    const auto& filters = verdict.filters;
-    if (!filters.estimated || !filters.explained)
+    using Finding = analysis::FilterDescription::Finding;
+    const auto filters = analysis::describeFilters(verdict.filters, verdict.filtersCompensated, verdict.sampleRate);
+    switch (filters.finding)
+    {
+    case Finding::notEstimated:
+    case Finding::notExplained:
         return {};
-    if (!filters.compensate)
+    case Finding::none:
         return "no filters";
-
-    juce::String found = "filters found";
-    const auto after = filters.afterCorner();
-    if (verdict.sampleRate > 0.0 && after)
-        found = "high-pass " + hertz(*after * verdict.sampleRate / (2.0 * juce::MathConstants<double>::pi)) + " after";
-    return found + (verdict.filtersCompensated ? ", compensated" : "");
+    case Finding::delayOnly:
+    case Finding::highPasses:
+        break;
+    }
+    juce::StringArray corners;
+    if (filters.beforeHz)
+        corners.add(analysis::hertzText(*filters.beforeHz) + " before");
+    if (filters.afterHz)
+        corners.add(analysis::hertzText(*filters.afterHz) + " after");
+    const juce::String found = corners.isEmpty() ? juce::String("filters found") : "high-pass " + corners.joinIntoString(", ");
+    return found + (filters.compensated ? ", compensated" : "");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Figures about a capture, on fixtures small enough to check by hand.
 #include "analysis/CaptureAnalysis.h"
+#include "analysis/MeasurementPipeline.h"
 #include "analysis/FilterSeparation.h"
 #include "estimation/TransferEstimator.h"
 
@@ -104,14 +105,16 @@ TEST(CaptureAnalysis, EachMethodsErrorIsMeasuredOnTheSameCapture)
         x[i] = 1.8 * (static_cast<double>(state >> 11) / 9007199254740992.0) - 0.9;
         y[i] = std::tanh(2.0 * x[i]);
     }
-    const auto nx = normaliseToPeak(x);
-    const auto ny = normaliseToPeak(y);
-    const double odr = analysis::reproductionErrorOfMethod(nx, ny, ny, {}, EstimationMethod::Odr, 50);
-    const double mean = analysis::reproductionErrorOfMethod(nx, ny, ny, {}, EstimationMethod::Mean, 50);
-    EXPECT_LT(odr, -40.0);
-    EXPECT_LT(odr, mean - 10.0);
-    EXPECT_EQ(analysis::reproductionErrorOfMethod(nx, std::vector<double>(10, 0.5), std::vector<double>(10, 0.5), {},
-                                                  EstimationMethod::Odr, 50),
-              0.0);
+    analysis::PreparationSettings settings;
+    settings.length = static_cast<int>(x.size());
+    const auto capture = analysis::prepareCapture(x, y, settings);
+    ASSERT_TRUE(capture);
+    const auto mean = analysis::fitCurve(*capture, EstimationMethod::Mean, 50);
+    ASSERT_TRUE(mean);
+    const auto compared = analysis::compareMethods(*capture, *mean, true);
+    EXPECT_EQ(compared.fit.method, EstimationMethod::Odr);
+    EXPECT_LT(compared.reproductionErrorDb, -40.0);
+    ASSERT_TRUE(compared.otherErrorDb);
+    EXPECT_LT(compared.reproductionErrorDb, *compared.otherErrorDb - 10.0);
 }
 } // namespace

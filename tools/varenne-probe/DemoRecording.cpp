@@ -3,6 +3,7 @@
 
 #include "Arguments.h"
 #include "CliError.h"
+#include "analysis/Frequency.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
@@ -31,7 +32,7 @@ class CouplingCapacitor
 public:
     CouplingCapacitor(double cornerHz, double sampleRate)
     {
-        const double k = std::tan(juce::MathConstants<double>::pi * cornerHz / sampleRate);
+        const double k = std::tan(analysis::pi * cornerHz / sampleRate);
         gain = 1.0 / (1.0 + k);
         feedback = (1.0 - k) / (1.0 + k);
     }

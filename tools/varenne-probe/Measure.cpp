@@ -12,6 +12,7 @@
 #include "ProbeMeasurement.h"
 #include "VerdictText.h"
 #include "analysis/DeviceVerdict.h"
+#include "analysis/FilterDescription.h"
 #include "audio_files/OutputFiles.h"
 #include "estimation/CaptureLimits.h"
 #include "estimation/ScaledSamples.h"
@@ -62,12 +63,14 @@ Without latency options the delay between X and Y is found over the measured par
 2 s either way, with its sign, and taken out: Y is moved by its whole samples and the
 fraction goes to latency X. Broadband material gives it unambiguously; a steady tone repeats
 itself every period, so the delay nearest 0 is taken and the line says so. A Y that leads X
-looks like swapped channels and is named.
+looks like swapped channels and is named first. Where the delay leaves the measured window
+without partners at one end, the window moves just far enough to lie whole.
 
 When X is the probe signal of 'varenne-probe signal', Y is the device's return of it: the
 delay is taken from the probe's markers whatever the latency options (up to 10 s either way,
 to a fraction of a sample), Y is moved by its whole samples, the fraction goes to latency X,
-and the capture is the probe's final full-level tone. Markers that give different delays mean
+and the capture is the probe's final full-level tone; the delay line names the marker, and
+how the delay was taken out is in the report. Markers that give different delays mean
 the probe was played at another rate: an error. A Y that holds the probe instead of X is an
 error too.
 
@@ -81,14 +84,15 @@ says what was found; a return without DC places the curve at f(0) = 0.
 Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the measured window (its
 time and X's and Y's peaks; a warning when X peaks more than 20 dB under full scale), the
 delay, the input range the capture covered, the largest gap between rising and falling
-branches (Mean), the filters and the reproduction error: the curve applied to the measured X
+branches, the filters and the reproduction error: the curve applied to the measured X
 (with the filters found) against Y, both normalised to their peaks, as RMS(curve(X) - Y) /
 RMS(Y) in dB. Then one line says whether the device behaves as a static curve ("device
 static" or "device        not static: ...") from the branch gap (limit 0.02 of Y's peak), the
 probe's level segments against the curve (limit 5 % RMS misfit), the best reproduction
 error of both methods (limit -30 dB), the drift of the output's gain over a steady tone
 (limit 1 %) and an echo of the probe's marker (limit 15 %); a return less than 30 dB above
-its noise is named as a recording problem. The method line names the method written, and the
+the noise of its lead-in (what varies about its mean: an offset is no noise) is named as a
+recording problem. The method line names the method written, and the
 report's notes follow.
 )";
 
@@ -189,44 +193,34 @@ void printWindow(std::ostream& out, std::ostream& err, const audio_files::Record
             << std::endl;
 }
 
-std::string hertzText(double hz)
-{
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(hz < 10.0 ? 1 : 0) << hz << " Hz";
-    return text.str();
-}
-
 // One line on the filtering found around the curve, and one more when the curve was placed.
 void printFilters(std::ostream& out, const MeasureResult& result, double sampleRate)
 {
-    const auto& filters = result.capture.filters;
-    const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
-    const double toneHz = filters.tone.omega * hertzPerOmega;
+    using Finding = analysis::FilterDescription::Finding;
+    const auto filters = analysis::describeFilters(result.capture.filters, result.capture.compensated, sampleRate);
+    const auto tone = " (" + juce::String(filters.toneHz, 1) + " Hz tone)\n";
     out << "filters       ";
-    if (!filters.estimated)
-        out << "not estimated: the measured part is not a steady tone\n";
-    else if (!filters.explained)
-        out << "not compensated: the return's harmonics turn as no filtering around a static curve turns them\n";
-    else if (!filters.compensate)
-        out << "none found around the curve (" << juce::String(toneHz, 1) << " Hz tone)\n";
-    else
+    switch (filters.finding)
     {
-        std::vector<std::string> found;
-        if (const auto corner = filters.beforeCorner())
-            found.push_back("\u2248 " + hertzText(*corner * hertzPerOmega) + " before");
-        if (const auto corner = filters.afterCorner())
-            found.push_back("\u2248 " + hertzText(*corner * hertzPerOmega) + " after");
-        if (found.empty())
-            out << "none found besides a delay; the tone aligned by its phase";
-        else
-            out << "high-pass " << found.front() << (found.size() > 1 ? ", " + found.back() : std::string())
-                << " the curve; compensated";
-        out << " (" << juce::String(toneHz, 1) << " Hz tone)\n";
-        if (result.fits.fit.placedAtZero)
-            out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";
+    case Finding::notEstimated:
+        out << "not estimated: the measured part is not a steady tone\n";
+        return;
+    case Finding::notExplained:
+        out << "not compensated: the return's harmonics turn as no filtering around a static curve turns them\n";
+        return;
+    case Finding::none:
+        out << "none found around the curve" << tone;
+        return;
+    case Finding::delayOnly:
+        out << "none found besides a delay; the tone aligned by its phase" << tone;
+        break;
+    case Finding::highPasses:
+        out << filters.highPassText() << "; compensated" << tone;
+        break;
     }
+    if (result.fits.fit.placedAtZero)
+        out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";
 }
-
 } // namespace
 
 MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings)

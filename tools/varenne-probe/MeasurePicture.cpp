@@ -4,6 +4,8 @@
 #include "MeasureReport.h"
 #include "MethodNames.h"
 #include "VerdictText.h"
+#include "analysis/FilterDescription.h"
+#include "analysis/Frequency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +17,6 @@ namespace
 juce::String decibels(double db)
 {
     return tickText(std::round(db * 10.0) / 10.0) + " dB";
-}
-
-juce::String hertz(double hz)
-{
-    return (hz < 10.0 ? juce::String(hz, 1) : juce::String(juce::roundToInt(hz))) + " Hz";
 }
 
 // The pairs in the units of the curve the file holds: the fitted curve, moved and scaled when
@@ -68,22 +65,22 @@ juce::String delayFigure(const MeasureResult& result, const PreparedMeasurement&
 
 juce::String filtersFigure(const MeasureResult& result, double sampleRate)
 {
-    const auto& filters = result.capture.filters;
-    if (!filters.estimated)
+    using Finding = analysis::FilterDescription::Finding;
+    const auto filters = analysis::describeFilters(result.capture.filters, result.capture.compensated, sampleRate);
+    switch (filters.finding)
+    {
+    case Finding::notEstimated:
         return "Filters: not estimated";
-    if (!filters.explained)
+    case Finding::notExplained:
         return "Filters: not compensated, the return's harmonics turn as no filtering around a curve turns them";
-    if (!filters.compensate)
+    case Finding::none:
         return "Filters: none found around the curve";
-    const double hertzPerOmega = sampleRate / (2.0 * juce::MathConstants<double>::pi);
-    juce::StringArray found;
-    if (const auto corner = filters.beforeCorner())
-        found.add(juce::String::fromUTF8("\u2248 ") + hertz(*corner * hertzPerOmega) + " before");
-    if (const auto corner = filters.afterCorner())
-        found.add(juce::String::fromUTF8("\u2248 ") + hertz(*corner * hertzPerOmega) + " after");
-    if (found.isEmpty())
+    case Finding::delayOnly:
         return "Filters: none besides a delay";
-    return "Filters: high-pass " + found.joinIntoString(", ") + " the curve, compensated" +
+    case Finding::highPasses:
+        break;
+    }
+    return "Filters: " + juce::String::fromUTF8(filters.highPassText().c_str()) + ", compensated" +
            (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
 }
 } // namespace
@@ -111,7 +108,7 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     if (!content.harmonics.measured)
         return content;
     if (sampleRate > 0.0)
-        content.toneHz = content.harmonics.tone.omega * sampleRate / (2.0 * juce::MathConstants<double>::pi);
+        content.toneHz = analysis::hertzOf(content.harmonics.tone.omega, sampleRate);
     content.figures.add(verdict.isStatic ? juce::String("Device static")
                                          : "Device not static: " + describeReasons(verdict).joinIntoString("; "));
     auto error = "Reproduction error " + decibels(result.fits.reproductionErrorDb);

@@ -3,6 +3,7 @@
 
 #include "MethodNames.h"
 #include "VerdictText.h"
+#include "analysis/Frequency.h"
 
 #include <cmath>
 
@@ -27,11 +28,6 @@ juce::var strings(const juce::StringArray& lines)
         list.add(line);
     return list;
 }
-// Radians per sample as hertz at the recording's rate.
-double hertz(double omega, double sampleRate)
-{
-    return omega * sampleRate / (2.0 * juce::MathConstants<double>::pi);
-}
 
 juce::var filtersObject(const MeasureResult& result, double sampleRate)
 {
@@ -42,7 +38,7 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     object->setProperty("compensated", filters.compensate);
     if (!filters.estimated)
         return root;
-    const double toneHz = hertz(filters.tone.omega, sampleRate);
+    const double toneHz = analysis::hertzOf(filters.tone.omega, sampleRate);
     object->setProperty("toneHz", number(toneHz));
     object->setProperty("explained", filters.explained);
     object->setProperty("phaseMisfit", number(filters.phaseMisfit));
@@ -61,9 +57,9 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
 
     auto* after = new juce::DynamicObject();
     const juce::var afterVar(after);
-    after->setProperty("cornerHz", number(hertz(filters.after.b, sampleRate)));
-    juce::Array<juce::var> corners { number(hertz(filters.after.lowerCorner(), sampleRate)),
-                                     number(hertz(filters.after.upperCorner(), sampleRate)) };
+    after->setProperty("cornerHz", number(analysis::hertzOf(filters.after.b, sampleRate)));
+    juce::Array<juce::var> corners { number(analysis::hertzOf(filters.after.lowerCorner(), sampleRate)),
+                                     number(analysis::hertzOf(filters.after.upperCorner(), sampleRate)) };
     after->setProperty("sectionCornersHz", corners);
     after->setProperty("resonant", filters.after.resonant());
     juce::Array<juce::var> harmonics;
