@@ -76,7 +76,6 @@ std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, cons
         return std::nullopt;
     capture.x = ScaledSamples(aligned->x, capture.peakX).toVector();
     capture.y = ScaledSamples(aligned->y, capture.peakY).toVector();
-    capture.returnedY = capture.y;
     return capture;
 }
 
@@ -117,7 +116,7 @@ std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMetho
 
 double reproductionErrorDb(const PreparedCapture& capture, const std::vector<double>& table)
 {
-    return reproductionWithFiltersDb(table, capture.x, capture.returnedY, capture.appliedFilters());
+    return reproductionWithFiltersDb(table, capture.x, capture.returned(), capture.appliedFilters());
 }
 
 double curveAloneErrorDb(const PreparedCapture& capture, const std::vector<double>& table)

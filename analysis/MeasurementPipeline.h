@@ -34,11 +34,12 @@ struct PreparedCapture
     FilterSeparation filters;
     bool compensated = false;
     // The pairs the estimator fits (the capture as the curve saw it when compensated): X in units
-    // of X's captured peak, Y in units of its own peak; and Y as it was returned, in Y's units.
+    // of X's captured peak, Y in units of its own peak.
     std::vector<double> x;
     std::vector<double> y;
+    // Only when compensated (otherwise y and x are they): Y as it was returned, in y's units,
+    // and X as it was captured, in units of its peak.
     std::vector<double> returnedY;
-    // X as captured, in units of its peak, when the pairs hold it compensated (otherwise x is it).
     std::vector<double> capturedX;
     double peakX = 0.0;         // of the captured X, in the recording's units
     double peakY = 0.0;         // of the pairs' Y before scaling
@@ -46,6 +47,8 @@ struct PreparedCapture
 
     // The filters as the measurement applies them: what was found, taken out only when compensated.
     FilterSeparation appliedFilters() const;
+    const std::vector<double>& returned() const noexcept { return compensated ? returnedY : y; }
+    const std::vector<double>& captured() const noexcept { return compensated ? capturedX : x; }
 };
 
 // Nothing when the latencies leave no pairs, or X or Y is silent in them.

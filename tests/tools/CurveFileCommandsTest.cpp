@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // measure -> info / plot / apply, and the measured file against the plug-in's own export.
 #include "CurveFile.h"
-#include "MeasureFiles.h"
+#include "MeasureTake.h"
 #include "MessagePump.h"
 #include "Picture.h"
 #include "Plot.h"

@@ -456,7 +456,6 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
     capture.x = toneX();
     for (double x : capture.x)
         capture.y.push_back(asymmetricSoftClip(x) / 1.25);
-    capture.returnedY = capture.y;
     auto& fit = result.fits.fit;
     fit.estimate.smoothedTable = tableOf([](double x) { return asymmetricSoftClip(x) / 1.25; });
     fit.curve = analysis::placedAtZero(fit.estimate.smoothedTable);

@@ -5,7 +5,7 @@
 #include "CliError.h"
 #include "HardwareCapture.h"
 #include "JackGraph.h"
-#include "MeasureFiles.h"
+#include "MeasurePrintout.h"
 #include "ReturnLevelCheck.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"

@@ -104,7 +104,7 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     content.covered = result.covered;
 
     // The device's return against the curve on the input it was measured from.
-    content.harmonics = analysis::compareHarmonics(result.table(), result.capture.x, result.capture.returnedY);
+    content.harmonics = analysis::compareHarmonics(result.table(), result.capture.x, result.capture.returned());
     if (!content.harmonics.measured)
         return content;
     if (sampleRate > 0.0)

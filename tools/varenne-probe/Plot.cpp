@@ -4,7 +4,7 @@
 #include "Arguments.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "MeasureFiles.h"
+#include "MeasureTake.h"
 #include "Picture.h"
 #include "PlotSize.h"
 #include "analysis/DeviceVerdict.h"

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MeasureTake.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace varenne_cli
+{
+namespace
+{
+Measurement prepareTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
+{
+    Measurement m;
+    m.recording = std::move(recording);
+    // A probe recording is aligned by its markers, a take by the delay found over it (unless
+    // latencies are given), before it is measured: once, whichever method is kept.
+    m.prepared = prepareMeasurement(m.recording, options.settings, options.latencyGiven, log);
+    m.recording.windowStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(m.recording.windowStart) +
+                                                  m.prepared.windowMoved);
+    m.result = prepareRecording(m.prepared.recording, m.prepared.settings);
+    return m;
+}
+} // namespace
+
+Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
+                         std::ostream& log)
+{
+    return measureTake(audio_files::readRecording(input, output, options.take, log), options, log);
+}
+
+Measurement prepareFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,
+                         std::ostream& log)
+{
+    return prepareTake(audio_files::readRecording(input, output, options.take, log), options, log);
+}
+
+Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
+{
+    auto m = prepareTake(std::move(recording), options, log);
+    fitRecording(m.result, m.prepared.settings, options.automaticMethod);
+    m.prepared.settings.method = m.result.method();
+    auto& alignment = m.prepared.alignment;
+    if (alignment.source == analysis::LatencySource::Options)
+        alignment.residualDelay = m.result.latencyX - m.result.latencyY;
+    m.verdict = analysis::assessDevice(m.result.capture, m.result.fits, &alignment);
+    return m;
+}
+} // namespace varenne_cli
