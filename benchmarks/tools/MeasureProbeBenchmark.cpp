@@ -3,8 +3,8 @@
 // finding the marker, preparing the capture, the estimate, the verdict (with the other method's
 // estimate) and writing the curve and the report; by capture length, and at 64k by method
 // (auto prepares once and fits both methods, as mean and odr do for the verdict).
-#include "Cli.h"
-#include "DemoRecording.h"
+#include "commands/Cli.h"
+#include "commands/DemoRecording.h"
 #include "audio_files/FloatWav.h"
 
 #include <benchmark/benchmark.h>

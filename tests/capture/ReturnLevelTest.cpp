@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a return's level before it is measured: generated returns of the probe, each
 // as a device and an interface would deliver it.
-#include "ReturnLevelCheck.h"
+#include "measurement/ReturnLevelCheck.h"
 #include "CliError.h"
 #include "analysis/Probe.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // measure -> info / plot / apply, and the measured file against the plug-in's own export.
 #include "CurveFile.h"
-#include "MeasureTake.h"
+#include "measurement/MeasureTake.h"
 #include "MessagePump.h"
-#include "Picture.h"
-#include "Plot.h"
+#include "picture/Picture.h"
+#include "commands/Plot.h"
 #include "ToolTestSupport.h"
 #include "audio_files/RecordingReader.h"
 #include "presets/ArtistSettings.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Delay between X and Y: which latency compensates which lag, detection and its hint.
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `measure` on recordings of known devices: the exported curve matches the device's curve.
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>

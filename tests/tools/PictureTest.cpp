@@ -2,8 +2,8 @@
 // The measurement picture, read back from its pixels: the axes' text, the measured pairs behind
 // the curve, the extension beyond the covered input, the harmonics' bars, and text that never
 // overlaps at any size.
-#include "Picture.h"
-#include "MeasurePicture.h"
+#include "picture/Picture.h"
+#include "measurement/MeasurePicture.h"
 #include "analysis/CurveTable.h"
 #include "analysis/HarmonicLevels.h"
 #include "ui_core/Theme.h"

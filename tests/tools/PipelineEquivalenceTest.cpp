@@ -2,7 +2,7 @@
 // One answer everywhere: the tool's measurement of a recording and the plug-in's frozen curve of
 // the same pairs, streamed through its processor as a host plays them, are the same bits.
 #include "GeneratedChains.h"
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 #include "MessagePump.h"
 #include "analysis/Probe.h"
 #include "processor/PluginAudioProcessor.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToolTestSupport.h"
 
-#include "Cli.h"
+#include "commands/Cli.h"
 #include "TestHome.h"
 #include "audio_files/AudioFileReader.h"
 #include "audio_files/FloatWav.h"

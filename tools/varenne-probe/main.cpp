@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varenne-probe: the plug-in's measurement engine on the command line.
-#include "Cli.h"
+#include "commands/Cli.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Picture.h"
-#include "PictureText.h"
+#include "picture/Picture.h"
+#include "picture/PictureText.h"
 
 namespace varenne_cli
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PictureText.h"
+#include "picture/PictureText.h"
 
 #include "ui_core/FontFactory.h"
 #include "ui_core/Theme.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasurePicture.h"
+#include "measurement/MeasurePicture.h"
 
-#include "MeasureReport.h"
+#include "measurement/MeasureReport.h"
 #include "MethodNames.h"
-#include "VerdictText.h"
+#include "measurement/VerdictText.h"
 #include "analysis/FilterDescription.h"
 #include "analysis/Frequency.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MeasureOptions.h"
-#include "MeasureTake.h"
+#include "measurement/MeasureOptions.h"
+#include "measurement/MeasureTake.h"
 #include "audio_files/OutputFiles.h"
 
 #include <juce_core/juce_core.h>

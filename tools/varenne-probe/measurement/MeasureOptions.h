@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Arguments.h"
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 #include "audio_files/RecordingReader.h"
 
 #include <vector>

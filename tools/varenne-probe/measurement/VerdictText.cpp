@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "VerdictText.h"
+#include "measurement/VerdictText.h"
 
 namespace varenne_cli
 {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasurePrintout.h"
+#include "measurement/MeasurePrintout.h"
 
-#include "MeasurePicture.h"
-#include "MeasureReport.h"
+#include "measurement/MeasurePicture.h"
+#include "measurement/MeasureReport.h"
 #include "MethodNames.h"
-#include "VerdictText.h"
+#include "measurement/VerdictText.h"
 #include "analysis/FilterDescription.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MeasureRecording.h"
-#include "Picture.h"
-#include "ProbeMeasurement.h"
+#include "measurement/MeasureRecording.h"
+#include "picture/Picture.h"
+#include "measurement/ProbeMeasurement.h"
 #include "analysis/DeviceVerdict.h"
 
 #include <optional>

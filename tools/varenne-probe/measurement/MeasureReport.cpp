@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasureReport.h"
+#include "measurement/MeasureReport.h"
 
 #include "MethodNames.h"
-#include "VerdictText.h"
+#include "measurement/VerdictText.h"
 #include "analysis/Frequency.h"
 
 #include <cmath>

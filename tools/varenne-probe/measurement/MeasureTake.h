@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MeasureOptions.h"
-#include "MeasureRecording.h"
-#include "ProbeMeasurement.h"
+#include "measurement/MeasureOptions.h"
+#include "measurement/MeasureRecording.h"
+#include "measurement/ProbeMeasurement.h"
 #include "analysis/DeviceVerdict.h"
 #include "audio_files/RecordingReader.h"
 

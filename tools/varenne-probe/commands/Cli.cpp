@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Cli.h"
+#include "commands/Cli.h"
 
-#include "Apply.h"
-#include "CaptureCommand.h"
+#include "commands/Apply.h"
+#include "commands/CaptureCommand.h"
 #include "CliError.h"
 #include "CommandLineText.h"
-#include "DemoRecording.h"
-#include "Info.h"
-#include "Measure.h"
-#include "Plot.h"
-#include "SignalCommand.h"
+#include "commands/DemoRecording.h"
+#include "commands/Info.h"
+#include "commands/Measure.h"
+#include "commands/Plot.h"
+#include "commands/SignalCommand.h"
 #include "audio_files/FileError.h"
 
 #include <exception>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SignalCommand.h"
+#include "commands/SignalCommand.h"
 
 #include "Arguments.h"
 #include "CliError.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CaptureCommand.h"
+#include "commands/CaptureCommand.h"
 
 #include "Arguments.h"
 #include "CliError.h"
 #include "HardwareCapture.h"
 #include "JackGraph.h"
-#include "MeasurePrintout.h"
-#include "ReturnLevelCheck.h"
+#include "measurement/MeasurePrintout.h"
+#include "measurement/ReturnLevelCheck.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"

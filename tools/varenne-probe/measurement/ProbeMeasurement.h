@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 #include "analysis/DelaySearch.h"
 #include "analysis/ProbeAlignment.h"
 #include "audio_files/RecordingReader.h"

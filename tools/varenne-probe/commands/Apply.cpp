@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Apply.h"
+#include "commands/Apply.h"
 
 #include "Arguments.h"
 #include "CliError.h"

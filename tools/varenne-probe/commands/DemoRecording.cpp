@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DemoRecording.h"
+#include "commands/DemoRecording.h"
 
 #include "Arguments.h"
 #include "CliError.h"

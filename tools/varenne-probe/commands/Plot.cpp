@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Plot.h"
+#include "commands/Plot.h"
 
 #include "Arguments.h"
 #include "CliError.h"
 #include "CurveFile.h"
-#include "MeasureTake.h"
-#include "Picture.h"
+#include "measurement/MeasureTake.h"
+#include "picture/Picture.h"
 #include "PlotSize.h"
 #include "analysis/DeviceVerdict.h"
 #include "audio_files/OutputFiles.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReturnLevelCheck.h"
+#include "measurement/ReturnLevelCheck.h"
 
 #include "CliError.h"
 

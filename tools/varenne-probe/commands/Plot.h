@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CurveFile.h"
-#include "Picture.h"
+#include "picture/Picture.h"
 #include "audio_files/RecordingReader.h"
 
 #include <juce_core/juce_core.h>

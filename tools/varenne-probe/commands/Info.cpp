@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Info.h"
+#include "commands/Info.h"
 
 #include "Arguments.h"
 #include "CliError.h"

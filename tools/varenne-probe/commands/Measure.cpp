@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Measure.h"
+#include "commands/Measure.h"
 
 #include "Arguments.h"
 #include "CliError.h"
 #include "CommandLineText.h"
-#include "MeasurePrintout.h"
+#include "measurement/MeasurePrintout.h"
 #include "PlotSize.h"
 #include "audio_files/OutputFiles.h"
 

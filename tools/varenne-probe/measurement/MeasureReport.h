@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MeasureRecording.h"
-#include "ProbeMeasurement.h"
+#include "measurement/MeasureRecording.h"
+#include "measurement/ProbeMeasurement.h"
 #include "analysis/DeviceVerdict.h"
 
 #include <juce_core/juce_core.h>

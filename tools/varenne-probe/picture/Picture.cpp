@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Picture.h"
+#include "picture/Picture.h"
 
 #include "CliError.h"
-#include "PicturePanels.h"
-#include "PictureText.h"
+#include "picture/PicturePanels.h"
+#include "picture/PictureText.h"
 #include "ui_core/Theme.h"
 
 #include <algorithm>

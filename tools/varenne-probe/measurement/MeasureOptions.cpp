@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasureOptions.h"
+#include "measurement/MeasureOptions.h"
 
 #include "CliError.h"
 #include "MethodNames.h"
-#include "ProbeMeasurement.h"
+#include "measurement/ProbeMeasurement.h"
 #include "estimation/CaptureLimits.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProbeMeasurement.h"
+#include "measurement/ProbeMeasurement.h"
 
 #include "CliError.h"
 #include "estimation/CaptureLimits.h"

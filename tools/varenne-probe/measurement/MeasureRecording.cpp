@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasureRecording.h"
+#include "measurement/MeasureRecording.h"
 
 #include "CliError.h"
 #include "CommandLineText.h"

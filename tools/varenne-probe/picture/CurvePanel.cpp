@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PicturePanels.h"
+#include "picture/PicturePanels.h"
 
 #include "analysis/CurveTable.h"
 #include "ui_core/Theme.h"

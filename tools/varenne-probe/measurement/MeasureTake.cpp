@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MeasureTake.h"
+#include "measurement/MeasureTake.h"
 
 #include <cstddef>
 #include <utility>
