@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's audio callback driven as a device drives it: blocks of varying size, a
 // loopback with latency, channels that come and go, a device that stops.
-#include "DuplexRecorder.h"
+#include "devices/DuplexRecorder.h"
 
 #include <gtest/gtest.h>
 

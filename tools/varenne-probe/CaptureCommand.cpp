@@ -3,14 +3,14 @@
 
 #include "Arguments.h"
 #include "CliError.h"
-#include "HardwareCapture.h"
-#include "JackGraph.h"
 #include "MeasureFiles.h"
 #include "ReturnLevel.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
+#include "devices/HardwareCapture.h"
+#include "devices/JackGraph.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DuplexRecorder.h"
+#include "devices/DuplexRecorder.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HardwareCapture.h"
+#include "devices/HardwareCapture.h"
 
 #include "CliError.h"
-#include "DuplexRecorder.h"
-#include "JackGraph.h"
 #include "MessageLoop.h"
 #include "analysis/Probe.h"
+#include "devices/DuplexRecorder.h"
+#include "devices/JackGraph.h"
 
 #include <algorithm>
 #include <cmath>
