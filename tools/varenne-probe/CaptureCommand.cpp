@@ -9,8 +9,10 @@
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
+#include "devices/AudioApi.h"
 #include "devices/HardwareCapture.h"
 #include "devices/JackGraph.h"
+#include "devices/JackServer.h"
 
 #include <cmath>
 
