@@ -176,6 +176,13 @@ public:
         server.wait(5000);
     }
 
+    // What the server has printed so far: its errors and its notes.
+    std::string log() const
+    {
+        return (folder.file("jackd.err").loadFileAsString() + folder.file("jackd.out").loadFileAsString())
+            .toStdString();
+    }
+
     // Every port with its connections, as jack_lsp -c prints them. A client can fail to open
     // while the server is busy with another one going: asked again, a few times.
     std::string connections() const
@@ -338,6 +345,8 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
     const auto run = takeUnspoilt(folder, args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(server.connections(), before);
+    // JUCE's device connects the tool's ports as it opens; the tool asks for none of them again.
+    EXPECT_EQ(server.log().find("already connected"), std::string::npos) << server.log();
     EXPECT_NE(run.out.find("recording     the probe to device:in, its return from device:out (JACK), "),
               std::string::npos)
         << run.out;

@@ -56,8 +56,9 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
     juce::BigInteger outputs;
     inputs.setBit(inputChannel);
     outputs.setBit(outputChannel);
-    // JUCE connects the chosen channels to the device's ports as it opens; anything else that
-    // joins the tool's ports (a session manager connecting new ports, say) is cut.
+    // JUCE connects the chosen channels to the device's ports as it opens (a port named with
+    // --connect-* is one of its device's channels); anything else that joins the tool's ports (a
+    // session manager connecting new ports, say) is cut.
     const auto error = session.device->open(inputs, outputs, sampleRate, 0);
     if (error.isNotEmpty())
         fail("cannot open JACK device " + quoted(output.device) + ": " + error);

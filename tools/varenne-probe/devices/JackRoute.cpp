@@ -86,6 +86,7 @@ std::string findOwnClient(const JackGraph& graph, const std::vector<std::string>
 
 void keepOnlyRoute(JackGraph& graph, const std::string& ownClient, const Route& route)
 {
+    Route present;
     for (const auto& port : graph.portNames())
     {
         if (clientOfPort(port) != ownClient)
@@ -96,11 +97,13 @@ void keepOnlyRoute(JackGraph& graph, const std::string& ownClient, const Route& 
             const auto pair = isOutput ? std::make_pair(port, other) : std::make_pair(other, port);
             if (std::find(route.begin(), route.end(), pair) == route.end())
                 graph.disconnect(pair.first, pair.second);
+            else
+                present.push_back(pair);
         }
     }
-    for (const auto& [source, destination] : route)
-        if (!graph.connect(source, destination))
-            fail("cannot connect JACK port " + juce::String(source) + " to " + juce::String(destination));
+    for (const auto& pair : route)
+        if (std::find(present.begin(), present.end(), pair) == present.end() && !graph.connect(pair.first, pair.second))
+            fail("cannot connect JACK port " + juce::String(pair.first) + " to " + juce::String(pair.second));
 }
 
 juce::String routeChange(const JackGraph& graph, const std::string& ownClient, const Route& route)

@@ -41,7 +41,9 @@ std::string findOwnClient(const JackGraph& graph, const std::vector<std::string>
 
 using Route = std::vector<std::pair<std::string, std::string>>; // (output port, input port)
 
-// Cuts every connection of the tool's ports but the route's and makes the route's.
+// Cuts every connection of the tool's ports but the route's and makes those of the route that
+// are missing. JUCE's JACK device has made them as it opened, so each is made once: the server
+// takes a second request for a connection that exists as an error.
 void keepOnlyRoute(JackGraph& graph, const std::string& ownClient, const Route& route);
 
 // Empty while the tool's ports hold exactly the route; else what differs.
