@@ -13,21 +13,29 @@ namespace varenne_cli
 {
 namespace
 {
-// Blocks that must pass with both channels in place before the probe starts.
+// Before the probe starts, the stream must run steadily for this many blocks and this long in a
+// row: both channels in place and no dropout reported. The dropouts of a graph being set up (a
+// JACK server may miss cycles as clients and connections come) are thus over, and reported,
+// before the take begins.
 constexpr uint64_t settleBlocks = 8;
+constexpr double settleSeconds = 0.1;
 constexpr double startTimeoutMs = 5000.0;
 
-// Runs the device until `ready` holds, for at most `timeoutMs`.
-void waitFor(const std::function<bool()>& ready, double timeoutMs, const juce::String& failure)
+// Runs the message loop until `done` holds, for at most `timeoutMs`; SIGINT and SIGTERM end it.
+bool runUntil(const std::function<bool()>& done, double timeoutMs)
 {
-    if (!runMessageLoopUntil(
-            [&ready]
-            {
-                InterruptGuard::check();
-                return ready();
-            },
-            timeoutMs))
-        fail(failure);
+    return runMessageLoopUntil(
+        [&done]
+        {
+            InterruptGuard::check();
+            return done();
+        },
+        timeoutMs);
+}
+
+juce::String dropoutsText(int xruns)
+{
+    return juce::String(xruns) + (xruns == 1 ? " dropout" : " dropouts");
 }
 } // namespace
 
@@ -67,11 +75,20 @@ int slotAmongActive(const juce::BigInteger& active, int channel)
 
 void startStream(DeviceSession& session, const juce::String& deviceText)
 {
-    session.device->start(session.recorder.get());
+    auto& device = *session.device;
     auto& recorder = *session.recorder;
-    waitFor([&recorder] { return recorder.completeBlocks() >= settleBlocks; }, startTimeoutMs,
-            deviceText + " does not stream both channels: no audio arrived within " +
-                juce::String(startTimeoutMs / 1000.0, 0) + " s");
+    const int xrunsBefore = device.getXRunCount();
+    device.start(&recorder);
+    const double blockSamples = std::max(1, device.getCurrentBufferSizeSamples());
+    const auto steadyBlocks = std::max(
+        settleBlocks, static_cast<uint64_t>(std::ceil(settleSeconds * device.getCurrentSampleRate() / blockSamples)));
+    if (runUntil([&recorder, steadyBlocks] { return recorder.completeBlocks() >= steadyBlocks; }, startTimeoutMs))
+        return;
+    const auto timeout = juce::String(startTimeoutMs / 1000.0, 0) + " s";
+    if (const int xruns = device.getXRunCount() - xrunsBefore; xruns > 0)
+        fail("the take is refused: " + dropoutsText(xruns) + " (xrun) in " + timeout +
+             " before the probe could start; close other programs or use a larger buffer, then try again");
+    fail(deviceText + " does not stream both channels: no audio arrived within " + timeout);
 }
 
 void runTake(DeviceSession& session, double sampleRate, const std::function<void(bool troubled)>& check,
@@ -79,17 +96,19 @@ void runTake(DeviceSession& session, double sampleRate, const std::function<void
 {
     auto& device = *session.device;
     auto& recorder = *session.recorder;
-    const int xrunsBefore = device.getXRunCount();
-    const double blockMs = 1000.0 * device.getCurrentBufferSizeSamples() / sampleRate;
+    const double blockSamples = device.getCurrentBufferSizeSamples();
+    const double blockMs = 1000.0 * blockSamples / sampleRate;
     const double stallMs = std::max(1000.0, 8.0 * blockMs);
     const double seconds = static_cast<double>(recorder.length()) / sampleRate;
-    const auto checkXRuns = [&device, &check, xrunsBefore]
+    // Dropouts count from the block the probe starts in, as the recorder saw the device's count
+    // there: those reported before belong to the setting up, not to the take.
+    const auto checkXRuns = [&device, &recorder, &check]
     {
-        if (device.getXRunCount() == xrunsBefore)
+        const auto start = recorder.takeStart();
+        if (!start || device.getXRunCount() == start->xruns)
             return;
         check(true);
-        const int xruns = device.getXRunCount() - xrunsBefore;
-        fail("the take is refused: " + juce::String(xruns) + (xruns == 1 ? " dropout" : " dropouts") +
+        fail("the take is refused: " + dropoutsText(device.getXRunCount() - start->xruns) +
              " (xrun) during it; close other programs or use a larger buffer, then try again");
     };
 
@@ -124,6 +143,11 @@ void runTake(DeviceSession& session, double sampleRate, const std::function<void
         { log << "recording: " << second << " of " << std::lround(seconds) << " s" << std::endl; });
     if (!finished)
         fail("the take did not end in time");
+    // A dropout in the take's last block is reported a moment later: the stream runs a few
+    // blocks more before the count is final (one reported then may lie just after the take).
+    const uint64_t takeEnd = recorder.takeEnd()->framesSeen;
+    const auto after = static_cast<uint64_t>(std::ceil(std::max(4.0 * blockSamples, 0.05 * sampleRate)));
+    runUntil([&recorder, takeEnd, after] { return recorder.framesSeen() >= takeEnd + after; }, 1000.0 + 4.0 * blockMs);
     checkXRuns();
 }
 

@@ -42,10 +42,12 @@ size_t recordLength(size_t probeLength, double sampleRate);
 // Where `channel` sits among the active channels of a callback's arrays; -1 when it is not active.
 int slotAmongActive(const juce::BigInteger& active, int channel);
 
-// Starts the callback and waits until blocks with both channels arrive steadily.
+// Starts the callback and waits until blocks with both channels arrive steadily, with no
+// dropout reported for a while.
 void startStream(DeviceSession& session, const juce::String& deviceText);
 
-// The take itself: arms the recorder and watches the stream until the recording is full.
+// The take itself: arms the recorder and watches the stream until the recording is full. Only
+// dropouts from the block the probe starts in on refuse it.
 // `check` adds the back-end's own checks; it is called often, on the message thread, and told
 // when a dropout or a faltering stream is about to be reported, which its findings (a server
 // that went, a connection made or broken) explain better.

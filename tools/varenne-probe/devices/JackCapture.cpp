@@ -50,7 +50,9 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
         {
             return std::make_pair(slotAmongActive(device.getActiveInputChannels(), inputChannel),
                                   slotAmongActive(device.getActiveOutputChannels(), outputChannel));
-        });
+        },
+        // The server's frame time, which the tool's graph client reads without locks.
+        [clock = graph.get()] { return clock->lastFrameTime(); });
 
     juce::BigInteger inputs;
     juce::BigInteger outputs;
@@ -76,10 +78,6 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
     if (const auto change = routeChange(*graph, ownClient, route); change.isNotEmpty())
         fail(change + " as the device started");
 
-    // The server counts its cycles' frames: the callback must have seen every one of them.
-    const auto period = static_cast<uint32_t>(graph->bufferSize());
-    const uint32_t framesAtStart = graph->lastFrameTime();
-    const uint64_t seenAtStart = session.recorder->framesSeen();
     double lastRouteCheck = 0.0;
     const auto checkJack = [&](bool troubled)
     {
@@ -97,9 +95,14 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
             fail(change + " during the take");
     };
     runTake(session, sampleRate, checkJack, log);
-    const uint32_t serverFrames = graph->lastFrameTime() - framesAtStart;
-    const uint64_t callbackFrames = session.recorder->framesSeen() - seenAtStart;
-    if (static_cast<double>(serverFrames) - static_cast<double>(callbackFrames) > 2.0 * period)
+    // The server counts its cycles' frames: from the block the probe started in to the one that
+    // filled the recording, the callback must have been called for every cycle (a whole one
+    // missed is a gap in what was played and recorded).
+    const auto start = *session.recorder->takeStart();
+    const auto end = *session.recorder->takeEnd();
+    const uint32_t serverFrames = end.clock - start.clock;
+    const uint64_t callbackFrames = end.framesSeen - start.framesSeen;
+    if (serverFrames >= callbackFrames + static_cast<uint64_t>(graph->bufferSize()))
         fail("the take is refused: the JACK server ran " + juce::String(serverFrames) +
              " frames during it but the tool was called for " + juce::String(static_cast<juce::int64>(callbackFrames)) +
              " (a gap in the stream)");
