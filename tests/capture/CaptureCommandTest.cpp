@@ -176,6 +176,13 @@ public:
         server.wait(5000);
     }
 
+    // What the server has printed so far: its errors and its notes.
+    std::string log() const
+    {
+        return (folder.file("jackd.err").loadFileAsString() + folder.file("jackd.out").loadFileAsString())
+            .toStdString();
+    }
+
     // Every port with its connections, as jack_lsp -c prints them. A client can fail to open
     // while the server is busy with another one going: asked again, a few times.
     std::string connections() const
@@ -309,7 +316,8 @@ struct DeviceCase
     const char* name;
     bool asymmetric;
     int delay;
-    juce::StringArray route; // how capture reaches the device
+    juce::StringArray route;         // how capture reaches the device
+    std::vector<std::string> faults; // the test device's misbehaviour, which must not spoil the take
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os)
@@ -327,8 +335,11 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 {
     const auto& c = GetParam();
     JackServer server;
-    TestDevice device(
-        { "--curve", c.asymmetric ? "asymmetric" : "tanh", "--delay", std::to_string(c.delay), "--noise", "1e-5" });
+    std::vector<std::string> options { "--curve", c.asymmetric ? "asymmetric" : "tanh",
+                                       "--delay", std::to_string(c.delay),
+                                       "--noise", "1e-5" };
+    options.insert(options.end(), c.faults.begin(), c.faults.end());
+    TestDevice device(options);
     TempFolder folder;
     const auto before = server.connections();
 
@@ -338,6 +349,8 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
     const auto run = takeUnspoilt(folder, args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(server.connections(), before);
+    // JUCE's device connects the tool's ports as it opens; the tool asks for none of them again.
+    EXPECT_EQ(server.log().find("already connected"), std::string::npos) << server.log();
     EXPECT_NE(run.out.find("recording     the probe to device:in, its return from device:out (JACK), "),
               std::string::npos)
         << run.out;
@@ -381,11 +394,15 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
 }
 
 const DeviceCase deviceCases[] = {
-    { "softClipDelayed300ThroughNamedPorts", false, 300, throughDevice },
+    { "softClipDelayed300ThroughNamedPorts", false, 300, throughDevice, {} },
     { "asymmetricDelayed1234ThroughItsChannels",
       true,
       1234,
-      { "capture", "--device", "device", "--output", "1", "--input", "1" } },
+      { "capture", "--device", "device", "--output", "1", "--input", "1" },
+      {} },
+    // Dropouts while the tool connects and the stream starts come before the probe: the probe
+    // waits until the stream runs steadily, and they do not count against the take.
+    { "deviceSlowToSettleAsTheToolConnects", false, 300, throughDevice, { "--fault", "settling" } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, CaptureThroughJackDevice, testing::ValuesIn(deviceCases),

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's audio callback driven as a device drives it: blocks of varying size, a
-// loopback with latency, channels that come and go, a device that stops.
-#include "DuplexRecorder.h"
+// loopback with latency, channels that come and go, a device that stops, dropouts and gaps
+// before, during and after the take.
+#include "devices/DuplexRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <numeric>
 
 namespace
@@ -36,8 +38,10 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
+    int getXRunCount() const noexcept override { return xruns; }
 
     juce::BigInteger activeInputs, activeOutputs;
+    int xruns = 0;
 };
 
 // Slots as on JACK: the channel's place among the active ones.
@@ -254,4 +258,92 @@ TEST(DuplexRecorder, NotesAFalteringStreamOnlyDuringTheTake)
         EXPECT_FALSE(recorder.reportedError());
     }
 }
+
+//==============================================================================
+// Where a dropout (the device's xrun count rising, as the callback sees it) or a gap (the
+// stream clock running a cycle ahead of the callback) falls. The stream: 3 blocks of 64 before
+// arm(), then the take of 300 samples in blocks 3 .. 7, then 2 blocks more.
+struct MarkCase
+{
+    const char* name;
+    int xrunBeforeBlock; // -1: none
+    int gapBeforeBlock;  // -1: none
+    uint64_t steadyAtArm;
+    int xrunsAtStart;
+    int xrunsAtEnd;
+    uint32_t clockAhead; // of the frames seen, from the first mark to the second
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TakeMarks : public testing::TestWithParam<MarkCase>
+{
+};
+
+// A dropout counts against the take when the device's count rose from the block the signal
+// starts in to the one that fills the recording; one before it (the graph being set up) does
+// not, and it restarts the steady blocks the take waits for. A gap shows as the clock running
+// ahead of the frames the callback saw between the two marks.
+TEST_P(TakeMarks, PlaceDropoutsAndGapsBeforeDuringOrAfterTheTake)
+{
+    const auto& c = GetParam();
+    FakeDevice device;
+    device.activeInputs.setBit(0);
+    device.activeOutputs.setBit(0);
+    uint32_t clock = std::numeric_limits<uint32_t>::max() - 300u; // wraps around during the take
+    DuplexRecorder recorder(ramp(100), 300, slotsOf(0, 0), [&clock] { return clock; });
+    recorder.audioDeviceAboutToStart(&device);
+    std::vector<float> in(64, 0.5f);
+    std::vector<float> out(64, 0.0f);
+    const float* inputs[] = { in.data() };
+    float* outputs[] = { out.data() };
+
+    for (int block = 0; block < 10; ++block)
+    {
+        if (block == 3)
+        {
+            EXPECT_EQ(recorder.completeBlocks(), c.steadyAtArm);
+            EXPECT_FALSE(recorder.takeStart());
+            recorder.arm();
+        }
+        if (block == c.xrunBeforeBlock)
+            ++device.xruns;
+        if (block == c.gapBeforeBlock)
+            clock += 64;
+        recorder.audioDeviceIOCallbackWithContext(inputs, 1, outputs, 1, 64, {});
+        clock += 64;
+        EXPECT_EQ(recorder.isFinished(), block >= 7) << "block " << block;
+        EXPECT_EQ(recorder.takeEnd().has_value(), block >= 7) << "block " << block;
+    }
+
+    const auto start = recorder.takeStart();
+    const auto end = recorder.takeEnd();
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->framesSeen, 3u * 64u);
+    EXPECT_EQ(end->framesSeen, 7u * 64u);
+    EXPECT_EQ(start->xruns, c.xrunsAtStart);
+    EXPECT_EQ(end->xruns, c.xrunsAtEnd);
+    EXPECT_EQ(static_cast<uint32_t>(end->clock - start->clock), 4u * 64u + c.clockAhead);
+    EXPECT_EQ(recorder.recording(), std::vector<float>(300, 0.5f));
+}
+
+const MarkCase markCases[] = {
+    { "none", -1, -1, 3, 0, 0, 0 },
+    { "dropoutWhileSettingUp", 1, -1, 1, 1, 1, 0 },
+    { "dropoutReportedAfterArmBeforeTheSignal", 3, -1, 3, 1, 1, 0 },
+    { "dropoutDuringTheTake", 5, -1, 3, 0, 1, 0 },
+    { "dropoutInTheLastBlock", 7, -1, 3, 0, 1, 0 },
+    { "dropoutAfterTheTake", 8, -1, 3, 0, 0, 0 },
+    { "gapWhileSettingUp", -1, 2, 3, 0, 0, 0 },
+    { "gapBeforeTheSignal", -1, 3, 3, 0, 0, 0 },
+    { "gapDuringTheTake", -1, 5, 3, 0, 0, 64 },
+    { "gapBeforeTheLastBlock", -1, 7, 3, 0, 0, 64 },
+    { "gapAfterTheTake", -1, 8, 3, 0, 0, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Stream, TakeMarks, testing::ValuesIn(markCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

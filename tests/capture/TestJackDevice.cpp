@@ -2,10 +2,12 @@
 // A device under test for `varenne-probe capture`, as a JACK client with one input port "in"
 // and one output port "out": out = clip(gain * curve(in delayed by D samples) + noise). It can
 // also misbehave once the probe has arrived: stall its process callback (the server reports an
-// xrun), deactivate (its connections go) or quit.
+// xrun), deactivate (its connections go) or quit. Or it is slow to settle whenever its input
+// is connected, as a capture sets up: its next 12 cycles each end late (settling).
 //
 //   varenne-test-jack-device NAME [--curve tanh|asymmetric] [--gain G] [--clip LEVEL]
-//       [--delay D] [--noise RMS] [--fault stall|deactivate|quit] [--fault-after SECONDS]
+//       [--delay D] [--noise RMS] [--fault stall|deactivate|quit|settling]
+//       [--fault-after SECONDS]
 //
 // Prints "ready" once its ports are active; SIGTERM or SIGINT ends it.
 #include <jack/jack.h>
@@ -29,13 +31,16 @@ enum class Fault
     none,
     stall,
     deactivate,
-    quit
+    quit,
+    settling
 };
 
 struct Device
 {
+    jack_client_t* client = nullptr;
     jack_port_t* in = nullptr;
     jack_port_t* out = nullptr;
+    double sampleRate = 48000.0;
     bool asymmetric = false;
     double gain = 1.0;
     double clip = 1e9;
@@ -50,7 +55,12 @@ struct Device
     uint64_t sinceHeard = 0;
     bool faulted = false;
     std::atomic<bool> faultDue { false };
+    std::atomic<bool> inputConnected { false }; // connected since the last cycle
+    int lateCycles = 0;                         // still to come after the input was connected
 };
+
+// Cycles that end late after each connection of the input, when settling.
+constexpr int settlingCycles = 12;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -85,9 +95,18 @@ int process(jack_nframes_t frames, void* argument)
         const double y = d.gain * curve(d, static_cast<double>(d.line[read])) + noise(d);
         out[i] = static_cast<float>(std::clamp(y, -d.clip, d.clip));
     }
+    if (d.fault == Fault::settling && d.inputConnected.exchange(false))
+        d.lateCycles = settlingCycles;
+    if (d.lateCycles > 0)
+    {
+        --d.lateCycles;
+        const double period = static_cast<double>(frames) / d.sampleRate;
+        std::this_thread::sleep_for(std::chrono::duration<double>(1.5 * period));
+    }
     if (d.heard)
         d.sinceHeard += frames;
-    if (d.fault != Fault::none && !d.faulted && d.heard && d.sinceHeard >= d.faultAfter)
+    if ((d.fault == Fault::stall || d.fault == Fault::deactivate || d.fault == Fault::quit) && !d.faulted && d.heard &&
+        d.sinceHeard >= d.faultAfter)
     {
         d.faulted = true;
         if (d.fault == Fault::stall)
@@ -96,6 +115,14 @@ int process(jack_nframes_t frames, void* argument)
             d.faultDue.store(true);
     }
     return 0;
+}
+
+// On JACK's notification thread.
+void onConnect(jack_port_id_t a, jack_port_id_t b, int connected, void* argument)
+{
+    auto& d = *static_cast<Device*>(argument);
+    if (connected != 0 && (jack_port_by_id(d.client, a) == d.in || jack_port_by_id(d.client, b) == d.in))
+        d.inputConnected.store(true);
 }
 
 int usage(const char* message)
@@ -129,6 +156,7 @@ int main(int argc, char** argv)
             d.fault = value == "stall"        ? Fault::stall
                       : value == "deactivate" ? Fault::deactivate
                       : value == "quit"       ? Fault::quit
+                      : value == "settling"   ? Fault::settling
                                               : Fault::none;
         else if (option == "--fault-after")
             faultAfterSeconds = std::stod(value);
@@ -144,11 +172,13 @@ int main(int argc, char** argv)
         jack_client_open(argv[1], static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
     if (client == nullptr)
         return usage("cannot open a JACK client");
-    d.faultAfter = static_cast<uint64_t>(faultAfterSeconds * jack_get_sample_rate(client));
+    d.sampleRate = jack_get_sample_rate(client);
+    d.faultAfter = static_cast<uint64_t>(faultAfterSeconds * d.sampleRate);
     d.in = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     d.out = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    d.client = client;
     if (d.in == nullptr || d.out == nullptr || jack_set_process_callback(client, process, &d) != 0 ||
-        jack_activate(client) != 0)
+        jack_set_port_connect_callback(client, onConnect, &d) != 0 || jack_activate(client) != 0)
         return usage("cannot set up the JACK client");
     std::printf("ready\n");
     std::fflush(stdout);

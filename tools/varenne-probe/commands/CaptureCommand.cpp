@@ -3,14 +3,16 @@
 
 #include "Arguments.h"
 #include "CliError.h"
-#include "HardwareCapture.h"
-#include "JackGraph.h"
 #include "measurement/MeasurePrintout.h"
 #include "measurement/ReturnLevelCheck.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
 #include "audio_files/RecordingReader.h"
+#include "devices/AudioApi.h"
+#include "devices/HardwareCapture.h"
+#include "devices/JackGraph.h"
+#include "devices/JackServer.h"
 
 #include <cmath>
 

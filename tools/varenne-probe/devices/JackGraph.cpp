@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "JackGraph.h"
+#include "devices/JackGraph.h"
 
 #include <jack/jack.h>
 

@@ -1,14 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DuplexRecorder.h"
+#include "devices/DuplexRecorder.h"
 
 #include <algorithm>
 
 namespace varenne_cli
 {
-DuplexRecorder::DuplexRecorder(std::vector<float> signalToPlay, size_t recordLength, ChannelSlots channelSlots)
+DuplexRecorder::DuplexRecorder(std::vector<float> signalToPlay, size_t recordLength, ChannelSlots channelSlots,
+                               StreamClock streamClock)
     : signal(std::move(signalToPlay)), recorded(std::max(recordLength, signal.size()), 0.0f),
-      slots(std::move(channelSlots))
+      slots(std::move(channelSlots)), clock(std::move(streamClock))
 {
+}
+
+std::optional<DuplexRecorder::Mark> DuplexRecorder::takeStart() const noexcept
+{
+    return started.load(std::memory_order_acquire) ? std::optional<Mark>(start) : std::nullopt;
+}
+
+std::optional<DuplexRecorder::Mark> DuplexRecorder::takeEnd() const noexcept
+{
+    return finished.load(std::memory_order_acquire) ? std::optional<Mark>(end) : std::nullopt;
+}
+
+DuplexRecorder::Mark DuplexRecorder::markHere(uint64_t framesBefore, int xruns) const noexcept
+{
+    return { framesBefore, clock ? clock() : 0u, xruns };
 }
 
 void DuplexRecorder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
@@ -19,7 +35,13 @@ void DuplexRecorder::audioDeviceIOCallbackWithContext(const float* const* inputC
     for (int c = 0; c < numOutputChannels; ++c)
         if (outputChannelData[c] != nullptr)
             std::fill_n(outputChannelData[c], frames, 0.0f);
-    seen.fetch_add(frames, std::memory_order_relaxed);
+    const uint64_t framesBefore = seen.fetch_add(frames, std::memory_order_relaxed);
+    // JACK tells its clients of a dropout on another thread, a moment after it happened: the
+    // count can rise in any block.
+    const auto* streaming = device.load(std::memory_order_relaxed);
+    const int xruns = streaming != nullptr ? streaming->getXRunCount() : 0;
+    const bool dropout = xruns != lastXRuns;
+    lastXRuns = xruns;
 
     const int in = inputSlot.load(std::memory_order_relaxed);
     const int out = outputSlot.load(std::memory_order_relaxed);
@@ -32,10 +54,18 @@ void DuplexRecorder::audioDeviceIOCallbackWithContext(const float* const* inputC
             lost.store(true);
         return;
     }
-    complete.fetch_add(1, std::memory_order_relaxed);
+    if (dropout)
+        complete.store(0, std::memory_order_relaxed);
+    else
+        complete.fetch_add(1, std::memory_order_relaxed);
     if (!armed.load(std::memory_order_acquire) || finished.load(std::memory_order_relaxed))
         return;
 
+    if (!started.load(std::memory_order_relaxed))
+    {
+        start = markHere(framesBefore, xruns);
+        started.store(true, std::memory_order_release);
+    }
     const size_t at = position.load(std::memory_order_relaxed);
     const size_t count = std::min(frames, recorded.size() - at);
     const float* source = inputChannelData[in];
@@ -45,14 +75,20 @@ void DuplexRecorder::audioDeviceIOCallbackWithContext(const float* const* inputC
     std::copy_n(source, count, recorded.data() + at);
     position.store(at + count, std::memory_order_release);
     if (at + count == recorded.size())
+    {
+        end = markHere(framesBefore, xruns);
         finished.store(true, std::memory_order_release);
+    }
 }
 
-void DuplexRecorder::audioDeviceAboutToStart(juce::AudioIODevice* device)
+void DuplexRecorder::audioDeviceAboutToStart(juce::AudioIODevice* newDevice)
 {
-    const auto [in, out] = device != nullptr ? slots(*device) : std::pair<int, int> { -1, -1 };
+    const auto [in, out] = newDevice != nullptr ? slots(*newDevice) : std::pair<int, int> { -1, -1 };
     inputSlot.store(in);
     outputSlot.store(out);
+    // Set before the callback runs with this device, which then keeps it.
+    lastXRuns = newDevice != nullptr ? newDevice->getXRunCount() : 0;
+    device.store(newDevice);
     complete.store(0);
 }
 

@@ -29,7 +29,8 @@ public:
 
     double sampleRate() const;
     int bufferSize() const;
-    // The server's frame counter at the start of its current cycle (it wraps around).
+    // The server's frame counter at the start of its current cycle (it wraps around). Read from
+    // the server's shared memory without locks, on any thread: an audio callback's too.
     uint32_t lastFrameTime() const;
     // The server went away since the graph was opened.
     bool serverStopped() const noexcept { return shutDown.load(); }

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "devices/JackRoute.h"
+
+#include "CliError.h"
+#include "devices/CaptureMessages.h"
+
+#include <algorithm>
+#include <set>
+
+namespace varenne_cli
+{
+namespace
+{
+std::string defaultJackDevice(const juce::StringArray& names)
+{
+    return (names.contains("system") || names.isEmpty() ? juce::String("system") : names[0]).toStdString();
+}
+} // namespace
+
+JackEnd resolveJackEnd(const JackGraph& graph, const juce::StringArray& devices, const CaptureRequest& request,
+                       bool forOutput)
+{
+    const auto& connect = forOutput ? request.connectOutput : request.connectInput;
+    const char* option = forOutput ? "--connect-output" : "--connect-input";
+    JackEnd end;
+    if (connect)
+    {
+        const auto name = connect->toStdString();
+        const auto port = graph.port(name);
+        if (!port)
+            fail("no JACK port " + quoted(*connect) + " (" + option + "); 'varenne-probe devices' lists them");
+        if (!port->isAudio)
+            fail(juce::String(option) + " " + *connect + ": not an audio port");
+        if (port->isInput != forOutput)
+            fail(juce::String(option) + " " + *connect + ": " +
+                 (forOutput ? "the probe needs a port that receives audio (an input port)"
+                            : "the return needs a port that sends audio (an output port)"));
+        end.port = port->name;
+        end.device = juce::String(clientOfPort(port->name));
+    }
+    else
+        end.device = request.device.value_or(juce::String(defaultJackDevice(devices)));
+    if (!devices.contains(end.device))
+        fail("no JACK device " + quoted(end.device) + " with " + (forOutput ? "outputs" : "inputs") +
+             " (JACK devices: " + listOf(devices) + ")");
+    return end;
+}
+
+void pickJackChannel(JackEnd& end, const juce::StringArray& channels, const std::optional<int>& requested,
+                     bool forOutput, const JackGraph& graph)
+{
+    const char* kind = forOutput ? "output" : "input";
+    if (end.port)
+        end.channel = channels.indexOf(juce::String(shortPortName(*end.port)));
+    else
+    {
+        if (!requested)
+            failUsage(juce::String("capture needs --") + kind + " N or --connect-" + kind + " PORT");
+        end.channel = *requested - 1;
+        if (end.channel >= channels.size())
+            fail("JACK device " + quoted(end.device) + " has " + juce::String(channels.size()) + " " + kind +
+                 (channels.size() == 1 ? "" : "s") + "; --" + kind + " " + juce::String(*requested) +
+                 " is not one of them");
+        end.port = (end.device + ":" + channels[end.channel]).toStdString();
+        const auto port = graph.port(*end.port);
+        if (!port || !port->isAudio)
+            fail(juce::String(kind) + " " + juce::String(*requested) + " of JACK device " + quoted(end.device) +
+                 " is " + juce::String(*end.port) + ", not an audio port");
+    }
+    if (end.channel < 0)
+        fail("JUCE's JACK device " + quoted(end.device) + " does not list the port " + juce::String(*end.port));
+    end.target = *end.port;
+}
+
+std::string findOwnClient(const JackGraph& graph, const std::vector<std::string>& before)
+{
+    const std::set<std::string> old(before.begin(), before.end());
+    for (const auto& name : graph.portNames())
+    {
+        const auto port = juce::String(shortPortName(name));
+        if (old.count(name) == 0 && (port.startsWith("in_") || port.startsWith("out_")))
+            return clientOfPort(name);
+    }
+    fail("JUCE's JACK client did not register its ports");
+}
+
+void keepOnlyRoute(JackGraph& graph, const std::string& ownClient, const Route& route)
+{
+    Route present;
+    for (const auto& port : graph.portNames())
+    {
+        if (clientOfPort(port) != ownClient)
+            continue;
+        for (const auto& other : graph.connections(port))
+        {
+            const auto isOutput = juce::String(shortPortName(port)).startsWith("out_");
+            const auto pair = isOutput ? std::make_pair(port, other) : std::make_pair(other, port);
+            if (std::find(route.begin(), route.end(), pair) == route.end())
+                graph.disconnect(pair.first, pair.second);
+            else
+                present.push_back(pair);
+        }
+    }
+    for (const auto& pair : route)
+        if (std::find(present.begin(), present.end(), pair) == present.end() && !graph.connect(pair.first, pair.second))
+            fail("cannot connect JACK port " + juce::String(pair.first) + " to " + juce::String(pair.second));
+}
+
+juce::String routeChange(const JackGraph& graph, const std::string& ownClient, const Route& route)
+{
+    for (const auto& [source, destination] : route)
+    {
+        const auto connected = graph.connections(source);
+        if (std::find(connected.begin(), connected.end(), destination) == connected.end())
+            return "the connection from " + juce::String(source) + " to " + juce::String(destination) + " was broken";
+    }
+    for (const auto& port : graph.portNames())
+        if (clientOfPort(port) == ownClient)
+            for (const auto& other : graph.connections(port))
+                if (std::none_of(route.begin(), route.end(),
+                                 [&](const auto& pair) {
+                                     return (pair.first == port && pair.second == other) ||
+                                            (pair.first == other && pair.second == port);
+                                 }))
+                    return "something connected " + juce::String(other) + " to " + juce::String(port);
+    return {};
+}
+} // namespace varenne_cli
