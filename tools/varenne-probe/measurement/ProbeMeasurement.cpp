@@ -2,7 +2,7 @@
 #include "measurement/ProbeMeasurement.h"
 
 #include "CliError.h"
-#include "estimation/CaptureLimits.h"
+#include "analysis/RecordingPreparation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,27 +73,6 @@ void checkMarkersAgree(const analysis::ProbeAlignment& alignment, double sampleR
          juce::String(sampleRate, 0) + " Hz); write it at your DAW's rate, e.g. varenne-probe signal --rate " +
          juce::String(nearestCommonRate(playedAt), 0));
 }
-// A take is measured at the end of what it holds, as a freeze takes the newest samples: the
-// aligned recording is cut to end with the measured window, which `firstAligned` (the take's
-// index at the aligned recording's start) places. Where the delay cut into the window's start
-// or end, the window moves to the nearest position the aligned recording holds whole, so any
-// take long enough for the capture measures. Returns how far it moved; a take too short for the
-// window is left whole, to be refused by its length.
-std::ptrdiff_t endWithWindow(audio_files::Recording& aligned, const audio_files::Recording& take,
-                             size_t firstAligned)
-{
-    const auto length = static_cast<std::ptrdiff_t>(take.windowLength);
-    const auto available = static_cast<std::ptrdiff_t>(std::min(aligned.x.size(), aligned.y.size()));
-    if (available < length)
-        return 0;
-    const auto wanted = static_cast<std::ptrdiff_t>(take.windowStart) - static_cast<std::ptrdiff_t>(firstAligned);
-    const auto start = std::clamp<std::ptrdiff_t>(wanted, 0, available - length);
-    aligned.x.resize(static_cast<size_t>(start + length));
-    aligned.y.resize(static_cast<size_t>(start + length));
-    aligned.windowStart = static_cast<size_t>(start);
-    aligned.windowLength = take.windowLength;
-    return start - wanted;
-}
 } // namespace
 
 const char* latencySourceName(analysis::LatencySource source)
@@ -113,40 +92,33 @@ const char* latencySourceName(analysis::LatencySource source)
 PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const MeasureSettings& settings,
                                        bool latencyGiven, std::ostream& warnings)
 {
-    PreparedMeasurement prepared;
-    prepared.settings = settings;
     if (recording.probeInY && !recording.probe)
         fail("Y begins with the probe signal, not X: X and Y look swapped (X is what went into the device, Y what "
              "came back)");
 
-    // A take's delay: given beyond the processor's latency range, or found.
-    std::optional<analysis::KnownDelay> known;
-    const double given = settings.latencyX - settings.latencyY;
-    if (!recording.probe && latencyGiven &&
-        std::max(settings.latencyX, settings.latencyY) > static_cast<double>(kMaxLatencySamples))
-        known = analysis::KnownDelay { given, analysis::LatencySource::Options };
-    else if (!recording.probe && !latencyGiven && recording.windowLength > 0)
-    {
-        const std::vector<double> window(
-            recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart),
-            recording.x.begin() + static_cast<std::ptrdiff_t>(recording.windowStart + recording.windowLength));
-        prepared.found =
-            analysis::searchDelay(window, recording.y, recording.windowStart,
-                                  static_cast<size_t>(std::lround(maxFoundDelaySeconds * recording.sampleRate)));
-        prepared.delaySearched = true;
-        if (prepared.found.found)
-            known = analysis::KnownDelay { prepared.found.delay, analysis::LatencySource::Correlation };
-        // Named before anything else can refuse the take: a swap turns into a negative delay.
-        if (prepared.found.found && !prepared.found.periodic && prepared.found.delay < -0.5)
-            warnings << "warning: Y leads X by " << juce::String(-prepared.found.delay, 2)
-                     << " samples, but a device's output cannot lead its input: X and Y look swapped (X is what "
-                        "went into the device, Y what came back)"
-                     << std::endl;
-    }
+    analysis::RecordingRequest request;
+    request.probe = std::move(recording.probe);
+    request.latency = requestOf(settings, latencyGiven);
+    request.latencyX = settings.latencyX;
+    request.latencyY = settings.latencyY;
+    request.windowStart = recording.windowStart;
+    request.windowLength = recording.windowLength;
+    request.maxDelay = static_cast<size_t>(std::lround(maxFoundDelaySeconds * recording.sampleRate));
+    auto aligned = analysis::prepareRecording(std::move(recording.x), std::move(recording.y), std::move(request));
 
-    prepared.alignment = analysis::alignRecording(std::move(recording.x), std::move(recording.y),
-                                                  std::move(recording.probe), requestOf(settings, latencyGiven), known);
+    PreparedMeasurement prepared;
+    prepared.settings = settings;
+    prepared.delaySearched = aligned.delaySearched;
+    prepared.found = aligned.found;
+    prepared.windowMoved = aligned.windowMoved;
+    prepared.alignment = std::move(aligned.alignment);
     const auto& alignment = prepared.alignment;
+    // Named before anything else can refuse the take: a swap turns into a negative delay.
+    if (aligned.looksSwapped)
+        warnings << "warning: Y leads X by " << juce::String(-aligned.found.delay, 2)
+                 << " samples, but a device's output cannot lead its input: X and Y look swapped (X is what "
+                    "went into the device, Y what came back)"
+                 << std::endl;
     if (alignment.error != analysis::AlignmentError::None)
         failAlignment(alignment.error, recording.sampleRate);
     if (alignment.probe)
@@ -159,12 +131,10 @@ PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const M
     prepared.recording.firstFrame = recording.firstFrame;
     prepared.recording.x = alignment.x;
     prepared.recording.y = alignment.y;
-    if (recording.windowLength > 0)
-        prepared.windowMoved = endWithWindow(prepared.recording, recording, alignment.probeOffset);
     // An aligned recording is all there is of it; otherwise the recording's own length.
-    const bool moved = alignment.source == analysis::LatencySource::Marker || known.has_value();
-    prepared.recording.totalFrames = moved ? static_cast<juce::int64>(alignment.x.size()) : recording.totalFrames;
-    if (moved)
+    prepared.recording.totalFrames =
+        aligned.delayTakenOut ? static_cast<juce::int64>(alignment.x.size()) : recording.totalFrames;
+    if (aligned.delayTakenOut)
     {
         prepared.settings.latencyX = alignment.residualDelay;
         prepared.settings.latencyY = 0.0;

@@ -14,8 +14,8 @@ namespace varenne_cli
 // The name the report gives a latency source.
 const char* latencySourceName(analysis::LatencySource source);
 
-// A recording made ready for measureRecording (see analysis::alignRecording): the aligned X and
-// Y, and the settings that measure them. For a marker alignment latency X is the residual delay
+// A recording made ready for measureRecording (see analysis::prepareRecording): the aligned X
+// and Y, and the settings that measure them. For a marker alignment latency X is the residual delay
 // and latency Y is 0.
 struct PreparedMeasurement
 {
@@ -33,7 +33,7 @@ constexpr double maxFoundDelaySeconds = 2.0;
 constexpr double markersAgreeWithin = 1.0;
 
 // `latencyGiven`: --latency-x or --latency-y was on the command line; latencies beyond the
-// processor's range are taken out by moving Y. Without them the delay of a take is searched
+// plug-in's range are taken out by moving Y. Without them the delay of a take is searched
 // over its measured window and taken out the same way; a probe recording is always aligned by
 // its markers. Warnings go to `warnings`, one line each. Fails when X is the probe and the
 // return holds no marker or its markers disagree, and when Y holds the probe instead of X.
