@@ -186,27 +186,33 @@ size_t Probe::headFramesAt(double sampleRate) noexcept
     return layout.markerStart[0] + layout.markerLength;
 }
 
-bool Probe::isStartOf(const std::vector<double>& xHead) const
+double Probe::startCorrelation(const std::vector<double>& head) const
 {
-    if (!isUsableRate(rate) || xHead.size() < headFrames())
-        return false;
+    if (!isUsableRate(rate) || head.size() < headFrames())
+        return 0.0;
     const auto& markerA = markers[0];
     double cross = 0.0;
-    double energyX = 0.0;
+    double energyHead = 0.0;
     double energyMarker = 0.0;
     for (size_t i = 0; i < markerA.size(); ++i)
     {
-        const double x = xHead[positions.markerStart[0] + i];
+        const double x = head[positions.markerStart[0] + i];
         cross += x * markerA[i];
-        energyX += x * x;
+        energyHead += x * x;
         energyMarker += markerA[i] * markerA[i];
     }
     double energyLead = 0.0;
     for (size_t i = 0; i < positions.markerStart[0]; ++i)
-        energyLead += xHead[i] * xHead[i];
-    // The lead-in must be (nearly) silent too, so that X is the probe from its first sample.
-    return energyX > 0.0 && cross > recognitionCorrelation * std::sqrt(energyX * energyMarker) &&
-           energyLead < 1e-4 * energyX;
+        energyLead += head[i] * head[i];
+    // The lead-in must be (nearly) silent too, so that the probe starts at the first sample.
+    if (!(energyHead > 0.0) || !(energyLead < 1e-4 * energyHead))
+        return 0.0;
+    return cross / std::sqrt(energyHead * energyMarker);
+}
+
+bool Probe::isStartOf(const std::vector<double>& xHead) const
+{
+    return startCorrelation(xHead) > recognitionCorrelation;
 }
 
 size_t Probe::maxDelaySamples() const noexcept

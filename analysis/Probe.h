@@ -65,6 +65,10 @@ public:
     // Whether X begins with this probe (at any overall gain). Reads only the first headFrames()
     // samples; false when fewer are given.
     bool isStartOf(const std::vector<double>& xHead) const;
+    // How closely a signal's first headFrames() samples hold the probe's start: the normalised
+    // correlation of marker A at its place, 0 when the lead-in before it is not silent or fewer
+    // samples are given. The probe itself gives 1; a device's return of it, less.
+    double startCorrelation(const std::vector<double>& head) const;
 
     // The longest delay searched either way, maxProbeDelaySeconds, in samples (rounded up).
     size_t maxDelaySamples() const noexcept;

@@ -110,11 +110,21 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
     // the longer.
     const auto rate = recording.sampleRate;
     const auto head = static_cast<juce::int64>(analysis::Probe::headFramesAt(rate));
+    std::vector<double> headX;
     if (lengthX >= head)
-        recording.probe =
-            probeAtStart(in.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)], rate);
+    {
+        headX = in.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelX)];
+        recording.probe = probeAtStart(headX, rate);
+    }
+    const auto headOfY = [&readerY, channelY, head]
+    { return std::move(readerY.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)]); };
     if (recording.probe)
     {
+        // A device without delay returns the probe nearly as it was: when Y begins with it too,
+        // the one that holds it more exactly is the probe, and a Y that does was swapped with X.
+        if (lengthY >= head)
+            if (const auto headY = headOfY(); probeAtStart(headY, rate))
+                recording.probeInY = recording.probe->startCorrelation(headY) > recording.probe->startCorrelation(headX);
         const auto probeLength = static_cast<juce::int64>(recording.probe->length());
         const auto reach = static_cast<juce::int64>(recording.probe->returnReach());
         recording.x = readX(0, juce::jmin(lengthX, probeLength));
@@ -123,9 +133,7 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
         return recording;
     }
     if (lengthY >= head)
-        recording.probeInY =
-            probeAtStart(readerY.read(0, head, AudioFileReader::NonFinite::keep)[static_cast<size_t>(channelY)], rate)
-                .has_value();
+        recording.probeInY = probeAtStart(headOfY(), rate).has_value();
 
     // Otherwise the common length from the start, of which the window and its margins are read.
     recording.totalFrames = juce::jmin(lengthX, lengthY);

@@ -24,7 +24,7 @@ struct Recording
     size_t windowLength = 0;              // 0: the probe's recordings, measured at the end of x
     juce::String source;                  // describes where X and Y came from, for the report
     std::optional<analysis::Probe> probe; // the probe X begins with
-    bool probeInY = false;                // not X but Y begins with the probe: they look swapped
+    bool probeInY = false;                // Y holds the probe (more exactly than X): they look swapped
 };
 
 // Which part of a take (a recording that is not the probe) is measured.

@@ -214,6 +214,23 @@ TEST(ReampTakeMistakes, ProbeInYAndMarkersThatDisagree)
     EXPECT_NE(swapped.err.find("Y begins with the probe signal, not X: X and Y look swapped"), std::string::npos)
         << swapped.err;
 
+    // A device without latency (a gentle saturator in software) returns the probe from its first
+    // sample nearly as it was, so X seems to begin with the probe too: the file that holds it
+    // exactly is the probe, and swapped files are still named.
+    std::vector<double> immediate(samples.size());
+    for (size_t n = 0; n < samples.size(); ++n)
+        immediate[n] = 0.9 * std::tanh(samples[n]);
+    ASSERT_TRUE(probe.isStartOf(immediate)) << "the return must look like the probe for this case";
+    writeWav(folder.file("immediate.wav"), { immediate });
+    const auto swappedImmediate = runInProcess(
+        folder.resolve({ "measure", "@immediate.wav", "--output-wav", "@probe.wav", "-o", "@immediate.tfunc" }));
+    EXPECT_EQ(swappedImmediate.exitCode, 1);
+    EXPECT_NE(swappedImmediate.err.find("X and Y look swapped"), std::string::npos) << swappedImmediate.err;
+    EXPECT_FALSE(folder.file("immediate.tfunc").exists());
+    const auto inOrder = runInProcess(
+        folder.resolve({ "measure", "@probe.wav", "--output-wav", "@immediate.wav", "-o", "@immediate.tfunc" }));
+    EXPECT_EQ(inOrder.exitCode, 0) << inOrder.err;
+
     // Played 0.1 % fast (another clock): marker B arrives 3 samples early against marker A.
     std::vector<double> fast(samples.size());
     for (size_t n = 0; n < fast.size(); ++n)

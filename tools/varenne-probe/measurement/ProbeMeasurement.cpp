@@ -92,7 +92,7 @@ const char* latencySourceName(analysis::LatencySource source)
 PreparedMeasurement prepareMeasurement(audio_files::Recording recording, const MeasureSettings& settings,
                                        bool latencyGiven, std::ostream& warnings)
 {
-    if (recording.probeInY && !recording.probe)
+    if (recording.probeInY)
         fail("Y begins with the probe signal, not X: X and Y look swapped (X is what went into the device, Y what "
              "came back)");
 
