@@ -76,7 +76,9 @@ Recording readRecording(const juce::File& input, const juce::File* output, const
         out = std::make_unique<AudioFileReader>(*output);
         if (out->getSampleRate() != in.getSampleRate())
             fail(input.getFullPathName() + " is at " + juce::String(in.getSampleRate()) + " Hz but " +
-                 output->getFullPathName() + " is at " + juce::String(out->getSampleRate()) + " Hz");
+                 output->getFullPathName() + " is at " + juce::String(out->getSampleRate()) +
+                 " Hz: record both at one rate (a probe for the return's rate: varenne-probe signal --rate " +
+                 juce::String(out->getSampleRate()) + ")");
     }
     auto& readerY = out != nullptr ? *out : in;
     const juce::File& fileY = out != nullptr ? *output : input;

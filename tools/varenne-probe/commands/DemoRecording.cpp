@@ -18,7 +18,9 @@ Writes what an example device returns when the probe signal of 'varenne-probe si
 played through it: a soft clip with a little asymmetry, y = 0.8 (tanh(2.5 (x + 0.1)) -
 tanh(0.25)), between coupling capacitors as in real gear (first-order high-passes at 12 Hz
 before the curve and 7 Hz after it), recorded 4321 samples early and 0.5 s past the probe's
-end. Mono 32-bit float WAV; default sample rate 48000 Hz. Measure it with
+end. Mono 32-bit float WAV; default sample rate 48000 Hz. It holds only the device's output
+(Y): measure it against the probe at the same rate as X,
+  varenne-probe signal -o PROBE.wav [--rate HZ]
   varenne-probe measure PROBE.wav --output-wav OUT.wav -o CURVE.tfunc
 )";
 
