@@ -51,9 +51,12 @@ ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std:
         return alignment;
     }
 
-    // Y lags X by delay = shift + fraction: Y'[n] = Y[n + shift] lags X by the fraction only.
+    // Y lags X by delay = shift + fraction: Y'[n] = Y[n + shift] lags X by the fraction only. A
+    // fraction that the latencies' 0.01 steps would hold as a whole sample moves Y one sample
+    // more instead, leaving at most 0.005 sample the other way (an aligned return then reads
+    // latency 0.00, not 1.00).
     const double delay = known->delay;
-    alignment.shift = static_cast<std::ptrdiff_t>(std::floor(delay));
+    alignment.shift = static_cast<std::ptrdiff_t>(std::floor(delay + 0.005));
     alignment.residualDelay = delay - static_cast<double>(alignment.shift);
     const auto lengthX =
         static_cast<std::ptrdiff_t>(alignment.probe ? std::min(x.size(), alignment.probe->length()) : x.size());

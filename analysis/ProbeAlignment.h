@@ -62,8 +62,8 @@ struct ProbeAlignment
     MarkerDelay marker;         // searched whenever X is the probe
     std::ptrdiff_t shift = 0;   // whole samples taken out of Y's delay by moving it
     size_t probeOffset = 0;     // probe sample at index 0 of x and y
-    // Samples Y still lags X in x and y: exact for the marker; a caller measuring with its own
-    // latencies sets what they compensate.
+    // Samples Y still lags X in x and y (down to -0.005: see alignRecording): exact for the
+    // marker; a caller measuring with its own latencies sets what they compensate.
     double residualDelay = 0.0;
 };
 

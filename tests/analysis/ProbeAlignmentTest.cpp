@@ -52,6 +52,8 @@ TEST(ProbeAlignment, MovesYByTheWholeSamplesOfTheMarkersDelay)
     } cases[] = {
         { "late", 100.25, 100, 0 },
         { "early", -50.5, -51, 51 },
+        // The 0.01 latency steps would hold the fraction as a whole sample: Y moves by it.
+        { "just short of a whole sample", 99.998, 100, 0 },
     };
     for (const auto& c : cases)
     {

@@ -362,6 +362,9 @@ TEST(MeasureReport, TheBetterMethodIsWrittenOrNamed)
     EXPECT_FALSE(static_cast<bool>(report["probe"]));
     EXPECT_NE(automatic.out.find("method        ODR written: it reproduces this recording at"), std::string::npos)
         << automatic.out;
+    // Aligned as recorded: nothing left to the latencies, not a whole sample moved into them.
+    EXPECT_NE(automatic.out.find("latency X 0.00, latency Y 0.00\n"), std::string::npos) << automatic.out;
+    EXPECT_NE(automatic.out.find("delay         X and Y aligned (found)\n"), std::string::npos) << automatic.out;
     // The printout speaks from the report's findings, whichever method was written.
     ASSERT_TRUE(report["hysteresis"].isDouble()) << folder.file("report.json").loadFileAsString();
     std::ostringstream gap;

@@ -17,7 +17,8 @@ namespace
 // The latency as the plug-in's parameter holds it: steps of 0.01 sample.
 double asLatencyParameter(double latency)
 {
-    return std::clamp(std::round(latency * 100.0) / 100.0, 0.0, static_cast<double>(kMaxLatencySamples));
+    // std::max(0.0, v) also turns -0.0 (a residual a hair under zero) into 0.0.
+    return std::min(std::max(0.0, std::round(latency * 100.0) / 100.0), static_cast<double>(kMaxLatencySamples));
 }
 
 juce::String preparationFailure(analysis::PreparationProblem problem, int captureLength)
