@@ -398,7 +398,7 @@ const DeviceCase deviceCases[] = {
     { "asymmetricDelayed1234ThroughItsChannels",
       true,
       1234,
-      { "capture", "--device", "device", "--output", "1", "--input", "1" },
+      { "capture", "--device", "device", "--play-to", "1", "--record-from", "1" },
       {} },
     // Dropouts while the tool connects and the stream starts come before the probe: the probe
     // waits until the stream runs steadily, and they do not count against the take.
@@ -643,7 +643,7 @@ TEST(CaptureRequest, IsRefusedBeforeTheTakeWhenTheServerCannotServeIt)
         { { "capture", "--connect-output", "device:out", "--connect-input", "device:out", "-o", "@c.tfunc" },
           "--connect-output device:out: the probe needs a port that receives audio (an input port)" },
         { { "capture", "--output", "3", "--input", "1", "-o", "@c.tfunc" },
-          "JACK device \"system\" has 2 outputs; --output 3 is not one of them" },
+          "JACK device \"system\" has 2 outputs; --play-to 3 is not one of them" },
         { { "capture", "--device", "gone", "--output", "1", "--input", "1", "-o", "@c.tfunc" },
           "no JACK device \"gone\" with outputs (JACK devices: " },
     };
@@ -733,8 +733,8 @@ TEST(CaptureOnAlsa, PlaysThroughTheDeviceAndRefusesWhatItCannotDo)
         { { "--output", "1", "--input", "1", "--rate", "50000" },
           "ALSA device \"Null test device\" does not run at 50000 Hz (it runs at 8000, 11025, " },
         { { "--output", "257", "--input", "1" },
-          "ALSA device \"Null test device\" has 256 outputs; --output 257 is not one of them" },
-        { { "--output", "1", "--input", "1", "--connect-input", "x:y" }, "give --input N or --connect-input PORT" },
+          "ALSA device \"Null test device\" has 256 outputs; --play-to 257 is not one of them" },
+        { { "--output", "1", "--input", "1", "--connect-input", "x:y" }, "give --record-from N or --connect-input PORT" },
     };
     for (const auto& c : cases)
     {

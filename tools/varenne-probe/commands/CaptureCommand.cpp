@@ -19,7 +19,7 @@
 namespace varenne_cli
 {
 const char* const captureHelp =
-    R"(usage: varenne-probe capture [--api jack|alsa] [--device NAME] --output N --input N [--rate HZ]
+    R"(usage: varenne-probe capture [--api jack|alsa] [--device NAME] --play-to N --record-from N [--rate HZ]
                              -o CURVE.tfunc [--report R.json] [--plot P.png]
                              [--keep-recording RETURN.wav]
 
@@ -35,8 +35,10 @@ and 1 s more; a line on stderr each second tells how far it is.
   --api jack|alsa         the audio back-end (default: JACK when a JACK server runs, else ALSA)
   --device NAME           a device as 'varenne-probe devices' lists it (default: JACK's
                           "system", the physical ports; ALSA's default device)
-  --output N              the device's output channel that plays the probe, from 1
-  --input N               the device's input channel that records the return, from 1
+  --play-to N             the interface's output channel that plays the probe into the
+                          device under test, from 1 (also --output N)
+  --record-from N         the interface's input channel that records the device's return,
+                          from 1 (also --input N)
   --rate HZ               the sample rate, which the device must run at (default: the JACK
                           server's rate; on ALSA 48000 where the device offers it)
   -o CURVE.tfunc          the preset file to write
@@ -45,8 +47,8 @@ and 1 s more; a line on stderr each second tells how far it is.
   --keep-recording RETURN.wav
                           also keep the return as a mono 32-bit float WAV; measuring it with
                           the probe of 'varenne-probe signal --rate HZ' repeats the measurement
-  --connect-output PORT   JACK: send the probe to this port instead of output N
-  --connect-input PORT    JACK: record this port instead of input N
+  --connect-output PORT   JACK: send the probe to this port instead of --play-to N
+  --connect-input PORT    JACK: record this port instead of --record-from N
 
 On JACK the tool's ports are connected to the device's ports (or to the ports given) and to
 nothing else while it runs; everything it connected is gone when it ends.
@@ -63,8 +65,8 @@ with 130 or 143.
 const char* const devicesHelp = R"(usage: varenne-probe devices [--api jack|alsa]
 
 Lists the audio devices that 'varenne-probe capture' plays and records through, as JUCE's
-JACK and ALSA back-ends see them, with their outputs and inputs numbered as --output and
---input count them. On JACK (which PipeWire desktops serve too) a device is a client of the
+JACK and ALSA back-ends see them, with their outputs and inputs numbered as --play-to and
+--record-from count them. On JACK (which PipeWire desktops serve too) a device is a client of the
 server: "system" holds the interface's physical ports. Says so when no JACK server runs or
 ALSA finds no sound card.
 
@@ -174,12 +176,22 @@ void listAlsa(std::ostream& out)
 }
 
 // One direction of the route: a channel or, on JACK, a port.
-void requireOneOf(const Arguments& arguments, const char* channelOption, const char* portOption)
+// A channel of the interface, by the option's name or the older one it replaces (the device's
+// "output" and "input" read as the device under test's, which they are not).
+std::optional<int> channelOption(const Arguments& arguments, const char* name, const char* synonym)
 {
-    if (arguments.has(channelOption) && arguments.has(portOption))
-        failUsage(juce::String("give ") + channelOption + " N or " + portOption + " PORT, not both");
-    if (!arguments.has(channelOption) && !arguments.has(portOption))
-        failUsage(juce::String("capture needs ") + channelOption + " N (or, on JACK, " + portOption + " PORT)");
+    if (arguments.has(name) && arguments.has(synonym))
+        failUsage(juce::String("give ") + name + " N or " + synonym + " N, not both: they name the same channel");
+    return arguments.integer(arguments.has(synonym) ? synonym : name, 1, 1024);
+}
+
+void requireOneOf(const Arguments& arguments, const char* channelName, const char* synonym, const char* portOption)
+{
+    const bool channel = arguments.has(channelName) || arguments.has(synonym);
+    if (channel && arguments.has(portOption))
+        failUsage(juce::String("give ") + channelName + " N or " + portOption + " PORT, not both");
+    if (!channel && !arguments.has(portOption))
+        failUsage(juce::String("capture needs ") + channelName + " N (or, on JACK, " + portOption + " PORT)");
 }
 } // namespace
 
@@ -189,6 +201,8 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
                                       { "-h", false },
                                       { "--api" },
                                       { "--device" },
+                                      { "--play-to" },
+                                      { "--record-from" },
                                       { "--output" },
                                       { "--input" },
                                       { "--rate" },
@@ -207,19 +221,19 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
         failUsage("capture takes no positional arguments (see varenne-probe capture --help)");
     if (!arguments.has("-o"))
         failUsage("capture needs -o CURVE.tfunc");
-    requireOneOf(arguments, "--output", "--connect-output");
-    requireOneOf(arguments, "--input", "--connect-input");
+    requireOneOf(arguments, "--play-to", "--output", "--connect-output");
+    requireOneOf(arguments, "--record-from", "--input", "--connect-input");
 
     CaptureRequest request;
     request.api = apiOption(arguments);
     request.device = arguments.value("--device");
-    request.output = arguments.integer("--output", 1, 1024);
-    request.input = arguments.integer("--input", 1, 1024);
+    request.output = channelOption(arguments, "--play-to", "--output");
+    request.input = channelOption(arguments, "--record-from", "--input");
     request.rate = arguments.number("--rate", 8000.0, 384000.0);
     request.connectOutput = arguments.value("--connect-output");
     request.connectInput = arguments.value("--connect-input");
     if (request.api == AudioApi::alsa && (request.connectOutput || request.connectInput))
-        failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --output N and --input N");
+        failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --play-to N and --record-from N");
     if (request.device && request.connectOutput && request.connectInput)
         failUsage("--device has nothing to choose when --connect-output and --connect-input name both ports");
 

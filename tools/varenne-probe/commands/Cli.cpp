@@ -32,14 +32,14 @@ the same engine as the Varenne Probe plug-in, and works with the resulting trans
 files (.tfunc).
 
 commands:
-  measure IN [--output-wav OUT] -o CURVE.tfunc   estimate the curve from a recording
-  info CURVE.tfunc                               show what a curve file holds
-  plot CURVE.tfunc -o PLOT.png                   draw a curve as a PNG
-  apply CURVE.tfunc IN -o OUT.wav                play a signal through a curve
-  demo-recording OUT.wav                         write an example recording
-  signal -o PROBE.wav [--rate HZ]                write the probe signal for measuring hardware
-  capture --output N --input N -o CURVE.tfunc    play the probe through hardware and measure it
-  devices                                        list the audio devices capture can use
+  measure IN [--output-wav OUT] -o CURVE.tfunc          estimate the curve from a recording
+  info CURVE.tfunc                                      show what a curve file holds
+  plot CURVE.tfunc -o PLOT.png                          draw a curve as a PNG
+  apply CURVE.tfunc IN -o OUT.wav                       play a signal through a curve
+  demo-recording OUT.wav                                write an example recording
+  signal -o PROBE.wav [--rate HZ]                       write the probe signal for measuring hardware
+  capture --play-to N --record-from N -o CURVE.tfunc    play the probe through hardware and measure it
+  devices                                               list the audio devices capture can use
 
 options:
   -h, --help       show this help

@@ -12,9 +12,9 @@ namespace varenne_cli
 CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, std::ostream& log)
 {
     if (request.connectOutput || request.connectInput)
-        failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --output N and --input N");
+        failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --play-to N and --record-from N");
     if (!request.output || !request.input)
-        failUsage("on ALSA capture needs --output N and --input N");
+        failUsage("on ALSA capture needs --play-to N and --record-from N");
     DeviceSession session;
     session.type = createAudioDeviceType(AudioApi::alsa);
     session.type->scanForDevices();
@@ -37,10 +37,10 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
     const auto outputs = session.device->getOutputChannelNames().size();
     const auto inputs = session.device->getInputChannelNames().size();
     if (outputChannel >= outputs)
-        fail(deviceText + " has " + juce::String(outputs) + " outputs; --output " + juce::String(*request.output) +
+        fail(deviceText + " has " + juce::String(outputs) + " outputs; --play-to " + juce::String(*request.output) +
              " is not one of them");
     if (inputChannel >= inputs)
-        fail(deviceText + " has " + juce::String(inputs) + " inputs; --input " + juce::String(*request.input) +
+        fail(deviceText + " has " + juce::String(inputs) + " inputs; --record-from " + juce::String(*request.input) +
              " is not one of them");
 
     const auto rates = session.device->getAvailableSampleRates();

@@ -8,7 +8,7 @@
 
 namespace varenne_cli
 {
-// The take through JUCE's ALSA device, on the channels --output and --input name.
+// The take through JUCE's ALSA device, on the channels --play-to and --record-from name.
 // `chosenForNoJack`: ALSA was not asked for but taken because no JACK server runs.
 CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, std::ostream& log);
 } // namespace varenne_cli

@@ -50,16 +50,17 @@ void pickJackChannel(JackEnd& end, const juce::StringArray& channels, const std:
                      bool forOutput, const JackGraph& graph)
 {
     const char* kind = forOutput ? "output" : "input";
+    const char* option = forOutput ? "--play-to" : "--record-from";
     if (end.port)
         end.channel = channels.indexOf(juce::String(shortPortName(*end.port)));
     else
     {
         if (!requested)
-            failUsage(juce::String("capture needs --") + kind + " N or --connect-" + kind + " PORT");
+            failUsage(juce::String("capture needs ") + option + " N or --connect-" + kind + " PORT");
         end.channel = *requested - 1;
         if (end.channel >= channels.size())
             fail("JACK device " + quoted(end.device) + " has " + juce::String(channels.size()) + " " + kind +
-                 (channels.size() == 1 ? "" : "s") + "; --" + kind + " " + juce::String(*requested) +
+                 (channels.size() == 1 ? "" : "s") + "; " + option + " " + juce::String(*requested) +
                  " is not one of them");
         end.port = (end.device + ":" + channels[end.channel]).toStdString();
         const auto port = graph.port(*end.port);
