@@ -3,8 +3,6 @@
 
 #include "analysis/MeasurementPipeline.h"
 #include "editor/PluginProcessorEditor.h"
-#include "estimation/TableSmoothing.h"
-#include "estimation/TransferEstimator.h"
 #include "estimation/TransferGrid.h"
 #include "presets/ArtistSettings.h"
 #include "presets/PresetCodec.h"
