@@ -221,7 +221,8 @@ std::complex<double> HighPassModel::response(double omega) const
 {
     if (b == 0.0 && c == 0.0)
         return 1.0;
-    const std::complex<double> s(0.0, omega);
+    // The bilinear transform's frequency, so that the model is exactly the section a clone plays.
+    const std::complex<double> s(0.0, 2.0 * std::tan(0.5 * omega));
     const auto denominator = s * s + b * s + c;
     if (std::abs(denominator) == 0.0)
         return 0.0;

@@ -12,7 +12,8 @@
 namespace analysis
 {
 // The high-pass filtering after the curve, as one section H(s) = s² / (s² + b s + c) of the
-// normalised frequency s (radians per sample). It holds a first-order high-pass (c = 0), two in
+// normalised frequency s (radians per sample), taken through the bilinear transform so that it is
+// exactly the digital section a clone plays (at low frequencies the two are the same). It holds a first-order high-pass (c = 0), two in
 // a row (b = p1 + p2, c = p1 p2) and any second-order one; their sum of corners b and the
 // product c shape its phase and its gain alike, so both follow from the phases it leaves.
 struct HighPassModel
