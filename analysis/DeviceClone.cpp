@@ -27,6 +27,8 @@ std::vector<double> DeviceClone::play(const std::vector<double>& input) const
 LinearFilter playedFilterBefore(const PreparedCapture& capture)
 {
     const auto& filters = capture.filters;
+    if (capture.compensated && filters.band)
+        return filters.band->before;
     if (!capture.compensated || filters.delayBasis == DelayBasis::given)
         return {};
     const double omega = filters.tone.omega;
@@ -38,6 +40,8 @@ LinearFilter playedFilterBefore(const PreparedCapture& capture)
 
 LinearFilter playedFilterAfter(const PreparedCapture& capture)
 {
+    if (capture.compensated && capture.filters.band)
+        return capture.filters.band->after;
     LinearFilter filter;
     const auto& after = capture.filters.after;
     if (capture.compensated && (after.b > 0.0 || after.c > 0.0))

@@ -330,6 +330,35 @@ FilterSeparation separateFilters(const std::vector<double>& x, const std::vector
     return result;
 }
 
+namespace
+{
+// Y's harmonics freed of the band's filter after the curve, X's tone turned by the one before
+// (unit gain at the tone). Where the filter after all but removes a harmonic, what is left of it
+// is mostly noise: it is divided out only as far as it stands above 1/20 of the tone's gain.
+CompensatedPairs compensateBand(const std::vector<double>& x, const std::vector<double>& y, double omega,
+                                const BandFilters& band)
+{
+    CompensatedPairs pairs { x, y };
+    const auto toneX = measureHarmonics(x, omega, 2);
+    const auto turn = band.before.response(omega);
+    const std::vector<std::complex<double>> turned { 0.0, toneX[1] * (turn / std::abs(turn) - 1.0) };
+    if (std::abs(turn) > 0.0)
+        addHarmonics(pairs.x, omega, turned);
+
+    auto h = measureHarmonics(y, omega, harmonicsBelowNyquist(omega));
+    const double floor = 0.05 * std::abs(band.after.response(omega));
+    h[0] = 0.0;
+    for (std::size_t k = 1; k < h.size(); ++k)
+    {
+        const auto response = band.after.response(static_cast<double>(k) * omega);
+        const double gain = std::norm(response);
+        h[k] = gain > 0.0 ? h[k] * (std::conj(response) / (gain + floor * floor) - 1.0) : -h[k];
+    }
+    addHarmonics(pairs.y, omega, h);
+    return pairs;
+}
+} // namespace
+
 CompensatedPairs compensateFilters(const std::vector<double>& x, const std::vector<double>& y,
                                    const FilterSeparation& filters)
 {
@@ -337,6 +366,8 @@ CompensatedPairs compensateFilters(const std::vector<double>& x, const std::vect
     if (!filters.compensate || x.size() != y.size() || x.empty())
         return pairs;
     const double omega = filters.tone.omega;
+    if (filters.band)
+        return compensateBand(x, y, omega, *filters.band);
 
     // X turned by the filter before: its tone moved by the filter's phase, the rest kept.
     if (filters.delayBasis != DelayBasis::given)
@@ -364,9 +395,13 @@ std::vector<double> applyFilterAfter(const std::vector<double>& curveOutput, con
     if (!filters.compensate || curveOutput.empty())
         return out;
     const double omega = filters.tone.omega;
-    auto h = measureHarmonics(curveOutput, omega, harmonicsToCorrect(filters));
+    const auto count = filters.band ? harmonicsBelowNyquist(omega) : harmonicsToCorrect(filters);
+    auto h = measureHarmonics(curveOutput, omega, count);
     for (std::size_t k = 0; k < h.size(); ++k)
-        h[k] *= filters.after.response(static_cast<double>(k) * omega) - 1.0;
+    {
+        const double w = static_cast<double>(k) * omega;
+        h[k] *= (filters.band ? filters.band->after.response(w) : filters.after.response(w)) - 1.0;
+    }
     addHarmonics(out, omega, h);
     return out;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/BandFilters.h"
 #include "analysis/ToneAnalysis.h"
 #include "estimation/EstimationMethod.h"
 
@@ -64,6 +65,9 @@ struct FilterSeparation
     double phaseMisfit = 0.0;                 // RMS of the harmonics' phase left unexplained, weighted by energy
     bool returnHoldsDc = true;                // Y keeps the curve's mean (no high-pass after the curve removed it)
     std::vector<HarmonicFiltering> harmonics; // 1 .. reportedHarmonics, where Y holds them
+    // Over the whole band, from the probe's band section: when present, the filters taken out
+    // and played are these (the tone's model above stays as what the tone alone shows).
+    std::optional<BandFilters> band;
 
     double beforeGain() const; // at the tone, taken as a first-order high-pass
     // The corners of the high-passes found, in radians per sample, when they are not negligible:

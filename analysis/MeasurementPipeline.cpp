@@ -34,6 +34,40 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
         }
     return peaks;
 }
+// The curve the band's filters are identified around is fitted thus (the method and smoothing
+// of the measurement's own fit come after, on the pairs the filters leave).
+constexpr int identificationSmoothing = 20;
+constexpr int identificationRounds = 3;
+
+// Alternates between the curve (fitted on the tone as the filters found so far leave it) and the
+// filters around it (identified on the band section with that curve).
+void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filters, const BandSection& band)
+{
+    FilterSeparation current = filters;
+    std::optional<BeforeShape> shape;
+    for (int round = 0; round < identificationRounds; ++round)
+    {
+        const auto pairs = compensateFilters(aligned.x, aligned.y, current);
+        const auto peaks = finitePairPeaks(pairs.x, pairs.y);
+        if (!(peaks.x > 0.0) || !(peaks.y > 0.0))
+            return;
+        const auto estimate =
+            estimateTransferFunction(ScaledSamples(pairs.x, peaks.x).toVector(), ScaledSamples(pairs.y, peaks.y).toVector(),
+                                     identificationSmoothing, EstimationMethod::Mean);
+        if (!estimate.valid)
+            return;
+        // The first round measures only the filter after: the curve the raw tone gives is bent by
+        // it, and would bend the filter before with it.
+        auto found = identifyBandFilters(band, estimate.smoothedTable, peaks.x, peaks.y, current.tone.omega,
+                                         shape ? &*shape : nullptr, round > 0);
+        if (!found)
+            return;
+        shape = found->shape;
+        current.band = std::move(*found);
+        current.compensate = true;
+        filters = current;
+    }
+}
 } // namespace
 
 FilterSeparation PreparedCapture::appliedFilters() const
@@ -44,7 +78,7 @@ FilterSeparation PreparedCapture::appliedFilters() const
 }
 
 std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, const std::vector<double>& y,
-                                              const PreparationSettings& settings)
+                                              const PreparationSettings& settings, const BandSection* band)
 {
     const auto aligned = alignCapture(x, y, settings.length, settings.latencyX, settings.latencyY);
     if (!aligned)
@@ -53,6 +87,8 @@ std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, cons
     PreparedCapture capture;
     capture.settings = settings;
     capture.filters = separateFilters(aligned->x, aligned->y, settings.delayBasis);
+    if (band && settings.compensateFilters && capture.filters.estimated)
+        identifyOverTheBand(*aligned, capture.filters, *band);
     capture.compensated = settings.compensateFilters && capture.filters.compensate;
 
     const auto captured = finitePairPeaks(aligned->x, aligned->y);

@@ -51,9 +51,12 @@ struct PreparedCapture
     const std::vector<double>& captured() const noexcept { return compensated ? capturedX : x; }
 };
 
-// Nothing when the latencies leave no pairs, or X or Y is silent in them.
+// Nothing when the latencies leave no pairs, or X or Y is silent in them. With the probe's band
+// section (and compensation asked for), the filters are identified over the whole band and the
+// curve is measured between them.
 std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, const std::vector<double>& y,
-                                              const PreparationSettings& settings);
+                                              const PreparationSettings& settings,
+                                              const BandSection* band = nullptr);
 
 // Why prepareCapture gave nothing, for a message.
 enum class PreparationProblem

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/Probe.h"
+#include "analysis/Fft.h"
 #include "analysis/Frequency.h"
 
 #include "estimation/CaptureLimits.h"
@@ -20,6 +21,20 @@ constexpr double settleSeconds = 0.5;
 constexpr double fadeSeconds = 0.005;
 constexpr std::array<double, 3> levelDbs { -18.0, -12.0, -6.0 };
 constexpr std::array<std::uint64_t, 2> markerSeeds { 0x5641524e454e4e41ULL, 0x50524f4245424242ULL };
+constexpr std::array<std::uint64_t, 2> bandMarkerSeeds { 0x42414e444d41524bULL, 0x42414e444d4b5242ULL };
+constexpr std::uint64_t bandSeed = 0x42524f414442414eULL;
+constexpr std::uint64_t validationSeed = 0x484f4c444f555421ULL;
+// The band section: a period of at least this long (a power of two of samples, so that the
+// filters' responses are measured on its FFT bins), its levels, and its band.
+constexpr double bandPeriodSeconds = 0.17;
+constexpr std::array<double, 3> bandLevelDbs { 0.0, -6.0, -14.0 };
+constexpr double bandLowestHz = 5.0;
+constexpr double bandTop = 0.45; // of the sample rate
+// The noise held out for judging the clone: 20 Hz up to 20 kHz (or the band's top), pink.
+constexpr double validationSeconds = 0.8;
+constexpr std::array<double, 2> validationLevelDbs { 0.0, -6.0 };
+constexpr double validationLowestHz = 20.0;
+constexpr double validationHighestHz = 20000.0;
 // The markers' band ends at this fraction of the sample rate: the correlation peak stays
 // narrow, and its samples are band-limited well below Nyquist so they interpolate exactly.
 constexpr double markerBandEnd = 0.2;
@@ -85,10 +100,16 @@ void writeTone(std::vector<double>& out, const ProbeSegment& segment, double amp
     }
 }
 
-ProbeLayout layoutAt(double sampleRate)
+size_t bandPeriodAt(double sampleRate)
+{
+    return fftSizeFor(samplesOf(bandPeriodSeconds, sampleRate));
+}
+
+ProbeLayout layoutAt(double sampleRate, ProbeEdition edition)
 {
     ProbeLayout layout;
-    if (!isUsableRate(sampleRate))
+    layout.edition = edition;
+    if (!isUsableRate(sampleRate) || samplesOf(1.0, sampleRate) == 0)
         return layout;
     const size_t gap = samplesOf(gapSeconds, sampleRate);
     layout.markerLength = samplesOf(markerSeconds, sampleRate);
@@ -103,6 +124,26 @@ ProbeLayout layoutAt(double sampleRate)
         at += layout.levels[s].length;
     }
     at += gap;
+    if (edition == ProbeEdition::withBand)
+    {
+        const size_t period = bandPeriodAt(sampleRate);
+        for (double levelDb : bandLevelDbs)
+        {
+            PeriodicSegment segment;
+            segment.start = at;
+            segment.period = period;
+            segment.levelDb = levelDb;
+            layout.band.push_back(segment);
+            at += (segment.settlePeriods + segment.periods) * period + layout.fade;
+        }
+        at += gap;
+        for (size_t s = 0; s < validationLevelDbs.size(); ++s)
+        {
+            layout.validation[s] = { at, samplesOf(validationSeconds, sampleRate), validationLevelDbs[s] };
+            at += layout.validation[s].length;
+        }
+        at += gap;
+    }
     layout.markerStart[1] = at;
     at += layout.markerLength + gap;
     layout.fullLevel = { at, static_cast<size_t>(kLongestCaptureSamples) + layout.settle, 0.0 };
@@ -110,22 +151,98 @@ ProbeLayout layoutAt(double sampleRate)
     return layout;
 }
 
+// n Gaussian samples (Box-Muller: two from two uniform ones).
+std::vector<double> gaussianNoise(size_t n, std::uint64_t seed)
+{
+    std::uint64_t state = seed;
+    std::vector<double> white(n);
+    for (size_t i = 0; i < n; i += 2)
+    {
+        const double radius = std::sqrt(-2.0 * std::log(uniformOpen(state)));
+        const double angle = 2.0 * pi * uniformOpen(state);
+        white[i] = radius * std::cos(angle);
+        if (i + 1 < n)
+            white[i + 1] = radius * std::sin(angle);
+    }
+    return white;
+}
+
+// A real signal of n samples (a power of two) from the amplitudes of its positive-frequency
+// bins and phases drawn from `seed`: periodic in n, and scaled to a peak of 1.
+std::vector<double> fromSpectrum(const std::vector<double>& amplitude, size_t n, std::uint64_t seed, bool randomPhase,
+                                 const std::vector<double>& phaseSource)
+{
+    std::vector<double> re(n, 0.0), im(n, 0.0);
+    std::uint64_t state = seed;
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        if (!(amplitude[k] > 0.0))
+            continue;
+        const double phase = randomPhase ? 2.0 * pi * uniformOpen(state) : phaseSource[k];
+        re[k] = amplitude[k] * std::cos(phase);
+        im[k] = amplitude[k] * std::sin(phase);
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
+    fft(re, im, true);
+    double peak = 0.0;
+    for (double v : re)
+        peak = std::max(peak, std::abs(v));
+    if (peak > 0.0)
+        for (double& v : re)
+            v /= peak;
+    return re;
+}
+
+// One period of the band section: every bin from bandLowestHz to bandTop of the rate, falling
+// 3 dB an octave as music does, in random phases.
+std::vector<double> makeBandPeriod(size_t period, double sampleRate)
+{
+    std::vector<double> amplitude(period / 2 + 1, 0.0);
+    for (size_t k = 1; k < period / 2; ++k)
+    {
+        const double hz = static_cast<double>(k) * sampleRate / static_cast<double>(period);
+        if (hz >= bandLowestHz && hz <= bandTop * sampleRate)
+            amplitude[k] = 1.0 / std::sqrt(hz);
+    }
+    return fromSpectrum(amplitude, period, bandSeed, true, {});
+}
+
+// Pink noise between validationLowestHz and validationHighestHz (at most the band's top), n samples,
+// peak 1: Gaussian noise shaped through the FFT.
+std::vector<double> makeValidationNoise(size_t n, double sampleRate, std::uint64_t seed)
+{
+    const size_t size = fftSizeFor(n);
+    auto white = gaussianNoise(size, seed);
+    std::vector<double> im(size, 0.0);
+    fft(white, im, false);
+    std::vector<double> amplitude(size / 2 + 1, 0.0), phase(size / 2 + 1, 0.0);
+    const double top = std::min(validationHighestHz, bandTop * sampleRate);
+    for (size_t k = 1; k < size / 2; ++k)
+    {
+        const double hz = static_cast<double>(k) * sampleRate / static_cast<double>(size);
+        if (hz >= validationLowestHz && hz <= top)
+            amplitude[k] = std::hypot(white[k], im[k]) / std::sqrt(hz);
+        phase[k] = std::atan2(im[k], white[k]);
+    }
+    auto noise = fromSpectrum(amplitude, size, 0, false, phase);
+    noise.resize(n);
+    double peak = 0.0;
+    for (double v : noise)
+        peak = std::max(peak, std::abs(v));
+    if (peak > 0.0)
+        for (double& v : noise)
+            v /= peak;
+    return noise;
+}
+
 std::vector<double> makeMarker(const ProbeLayout& layout, double sampleRate, size_t which)
 {
     const size_t n = layout.markerLength;
     if (n == 0)
         return {};
-    std::uint64_t state = markerSeeds[which];
-    std::vector<double> white(n + 2 * lowpassHalfTaps);
-    for (size_t i = 0; i < white.size(); i += 2)
-    {
-        // Box-Muller: two Gaussian samples from two uniform ones.
-        const double radius = std::sqrt(-2.0 * std::log(uniformOpen(state)));
-        const double angle = 2.0 * pi * uniformOpen(state);
-        white[i] = radius * std::cos(angle);
-        if (i + 1 < white.size())
-            white[i + 1] = radius * std::sin(angle);
-    }
+    const auto seeds = layout.edition == ProbeEdition::withBand ? bandMarkerSeeds : markerSeeds;
+    const auto white = gaussianNoise(n + 2 * lowpassHalfTaps, seeds[which]);
 
     // Blackman-windowed sinc low-pass; a filtered Gaussian sequence stays Gaussian.
     std::vector<double> taps(2 * lowpassHalfTaps + 1);
@@ -155,10 +272,16 @@ std::vector<double> makeMarker(const ProbeLayout& layout, double sampleRate, siz
 }
 } // namespace
 
-Probe::Probe(double sampleRate) : rate(sampleRate), positions(layoutAt(sampleRate))
+Probe::Probe(double sampleRate, ProbeEdition edition) : rate(sampleRate), positions(layoutAt(sampleRate, edition))
 {
     for (size_t m = 0; m < markers.size(); ++m)
         markers[m] = makeMarker(positions, rate, m);
+    if (!positions.band.empty())
+    {
+        band = makeBandPeriod(positions.band.front().period, rate);
+        for (double& v : band)
+            v *= probeBandPeak;
+    }
 }
 
 const std::vector<double>& Probe::marker(int which) const noexcept
@@ -175,6 +298,28 @@ std::vector<double> Probe::generate() const
     const size_t fade = samplesOf(fadeSeconds, rate);
     for (const auto& segment : positions.levels)
         writeTone(probe, segment, probePeak * std::pow(10.0, segment.levelDb / 20.0), rate, fade, fade);
+    for (const auto& segment : positions.band)
+    {
+        const double gain = std::pow(10.0, segment.levelDb / 20.0);
+        const size_t length = (segment.settlePeriods + segment.periods) * segment.period + fade;
+        for (size_t i = 0; i < length; ++i)
+        {
+            double g = gain;
+            if (i < fade)
+                g *= fadeGain(i, 2 * fade, fade);
+            if (length - 1 - i < fade)
+                g *= fadeGain(length - 1 - i, 2 * fade, fade);
+            probe[segment.start + i] = g * band[i % segment.period];
+        }
+    }
+    for (size_t s = 0; s < positions.validation.size(); ++s)
+    {
+        const auto& segment = positions.validation[s];
+        const auto noise = makeValidationNoise(segment.length, rate, validationSeed + s);
+        const double gain = probePeak * std::pow(10.0, segment.levelDb / 20.0);
+        for (size_t i = 0; i < segment.length; ++i)
+            probe[segment.start + i] = gain * noise[i] * fadeGain(i, segment.length, fade);
+    }
     // No fade at the end: the newest samples must be the steady tone.
     writeTone(probe, positions.fullLevel, probePeak, rate, fade, 0);
     return probe;
@@ -182,7 +327,7 @@ std::vector<double> Probe::generate() const
 
 size_t Probe::headFramesAt(double sampleRate) noexcept
 {
-    const auto layout = layoutAt(sampleRate);
+    const auto layout = layoutAt(sampleRate, ProbeEdition::tonesOnly);
     return layout.markerStart[0] + layout.markerLength;
 }
 
@@ -230,9 +375,12 @@ std::optional<Probe> recogniseProbe(const std::vector<double>& xHead, double sam
 {
     if (!isUsableRate(sampleRate) || xHead.size() < Probe::headFramesAt(sampleRate))
         return std::nullopt;
-    Probe probe(sampleRate);
-    if (!probe.isStartOf(xHead))
-        return std::nullopt;
-    return probe;
+    for (auto edition : { ProbeEdition::withBand, ProbeEdition::tonesOnly })
+    {
+        Probe probe(sampleRate, edition);
+        if (probe.isStartOf(xHead))
+            return probe;
+    }
+    return std::nullopt;
 }
 } // namespace analysis

@@ -16,6 +16,21 @@ namespace analysis
 // probeToneHz. The probe ends in the full-level tone, so the newest samples of a recording (what
 // a measurement captures) are that steady tone.
 
+// The probe's editions. `withBand` adds, between the level segments and marker B, a periodic
+// broadband section at three levels (the filters around the curve are identified from it across
+// the band) and a stretch of music-like noise at full level and 6 dB under it that no fit uses
+// (the clone is judged on it):
+//   ... tones | silence 0.1 s | band at 0, -6, -14 dB: each a settling period and two measured
+//   ones of about 0.17 s, faded out | silence 0.1 s | noise at 0 and -6 dB, 0.8 s each |
+//   silence 0.1 s | marker B ...
+// Its markers are other sequences, so a return tells which edition was played.
+enum class ProbeEdition
+{
+    tonesOnly,
+    withBand
+};
+constexpr ProbeEdition newestProbeEdition = ProbeEdition::withBand;
+
 constexpr double probeToneHz = 110.0;
 constexpr double probePeak = 0.8912509381337456; // -1 dBFS: the tone's amplitude
 constexpr double probeMarkerPeak = 0.5 * probePeak;
@@ -29,11 +44,26 @@ struct ProbeSegment
     double levelDb = 0.0; // relative to the full-level tone
 };
 
+// One level of the band section: `settlePeriods` periods for the device to settle, then
+// `periods` measured ones, then a fade of `fade` samples continuing the last.
+struct PeriodicSegment
+{
+    size_t start = 0;
+    size_t period = 0;
+    size_t settlePeriods = 1;
+    size_t periods = 2;
+    double levelDb = 0.0; // of its peak against the band's full level
+    size_t measuredStart() const noexcept { return start + settlePeriods * period; }
+};
+
 struct ProbeLayout
 {
+    ProbeEdition edition = ProbeEdition::tonesOnly;
     size_t markerLength = 0;
     std::array<size_t, 2> markerStart {}; // A, B
     std::array<ProbeSegment, 3> levels {};
+    std::vector<PeriodicSegment> band;           // withBand only
+    std::array<ProbeSegment, 2> validation {};   // withBand only: noise at 0 and -6 dB
     ProbeSegment fullLevel;
     size_t settle = 0; // samples at the start of each tone section left for the device to settle
     size_t fade = 0;   // of the raised-cosine fades at the ends of the level segments
@@ -45,9 +75,10 @@ struct ProbeLayout
 class Probe
 {
 public:
-    explicit Probe(double sampleRate);
+    explicit Probe(double sampleRate, ProbeEdition edition = ProbeEdition::tonesOnly);
 
     double sampleRate() const noexcept { return rate; }
+    ProbeEdition edition() const noexcept { return positions.edition; }
     const ProbeLayout& layout() const noexcept { return positions; }
 
     // The probe's length in samples.
@@ -80,13 +111,22 @@ public:
     // headFrames() of the probe at a rate, without building its markers.
     static size_t headFramesAt(double sampleRate) noexcept;
 
+    // One period of the band section at full level (its peak is probeBandPeak); empty for the
+    // edition without it.
+    const std::vector<double>& bandPeriod() const noexcept { return band; }
+
 private:
     double rate = 0.0;
     ProbeLayout positions;
     std::array<std::vector<double>, 2> markers;
+    std::vector<double> band;
 };
 
-// The probe at sampleRate when X begins with it; nothing otherwise. Builds the probe only when
+// The band section's peak at its full level, 3 dB under the tone, so that the filter before the
+// curve (which may raise a broadband signal's peaks) leaves it within the range the tone measures.
+constexpr double probeBandPeak = 0.7079457843841379 * probePeak;
+
+// The probe (either edition) at sampleRate when X begins with it; nothing otherwise. Builds the probe only when
 // X holds enough samples to be recognised.
 std::optional<Probe> recogniseProbe(const std::vector<double>& xHead, double sampleRate);
 } // namespace analysis

@@ -169,13 +169,61 @@ Device backlash()
     };
 }
 
+analysis::BiquadSection lowShelf(double hz, double db, double rate)
+{
+    const double a = std::pow(10.0, db / 40.0);
+    const double w = 2.0 * M_PI * hz / rate;
+    const double cw = std::cos(w);
+    const double sa = std::sqrt(a) * std::sin(w) * std::sqrt(2.0);
+    const double a0 = (a + 1.0) + (a - 1.0) * cw + sa;
+    return { a * ((a + 1.0) - (a - 1.0) * cw + sa) / a0, 2.0 * a * ((a - 1.0) - (a + 1.0) * cw) / a0,
+             a * ((a + 1.0) - (a - 1.0) * cw - sa) / a0, -2.0 * ((a - 1.0) + (a + 1.0) * cw) / a0,
+             ((a + 1.0) + (a - 1.0) * cw - sa) / a0 };
+}
+
+analysis::BiquadSection peak(double hz, double db, double q, double rate)
+{
+    const double a = std::pow(10.0, db / 40.0);
+    const double w = 2.0 * M_PI * hz / rate;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double a0 = 1.0 + alpha / a;
+    return { (1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos(w) / a0,
+             (1.0 - alpha / a) / a0 };
+}
+
+analysis::BiquadSection lowPass(double hz, double rate)
+{
+    const double k = std::tan(M_PI * hz / rate);
+    const double n = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+    return { k * k * n, 2.0 * k * k * n, k * k * n, 2.0 * (k * k - 1.0) * n, (1.0 - std::sqrt(2.0) * k + k * k) * n };
+}
+
+std::vector<analysis::BiquadSection> toneStack(double rate)
+{
+    return { lowShelf(120.0, 4.0, rate), peak(650.0, -7.0, 0.7, rate), peak(3500.0, 5.0, 1.2, rate) };
+}
+
+std::vector<analysis::BiquadSection> steepLowPass()
+{
+    return { { 0.35165703875015192, 0.70229590970951361, 0.35165703875015186, 0.86782570686548965, 0.24975749957213728 },
+             { 1.0, 1.9779733531706201, 0.99999999999999967, 1.4635315072023987, 0.67817500850027101 },
+             { 1.0, 1.9539894318359101, 0.99999999999999989, 1.7291464332996862, 0.86936984522625094 },
+             { 1.0, 1.9357787742968193, 0.99999999999999967, 1.8318957530214419, 0.94369835767870902 },
+             { 1.0, 1.9252125123063941, 1.0, 1.8758764806210853, 0.97626103864982616 },
+             { 1.0, 1.9206273454409355, 1.0, 1.8969939149240527, 0.99341252362770704 } };
+}
+
 std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain, double sampleRate,
                          size_t length)
 {
     auto v = delayed(input, chain.delay, length);
     filter(v, sectionsOf(chain.before, sampleRate));
+    if (!chain.shapeBefore.empty())
+        v = analysis::LinearFilter { 1.0, chain.shapeBefore, {}, 0 }.process(v);
     v = device(v, sampleRate);
     filter(v, sectionsOf(chain.after, sampleRate));
+    if (!chain.shapeAfter.empty())
+        v = analysis::LinearFilter { 1.0, chain.shapeAfter, {}, 0 }.process(v);
     if (chain.antiAlias)
         filter(v, antiAliasSections());
     std::mt19937_64 random(20261213);

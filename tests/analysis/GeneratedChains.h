@@ -4,6 +4,8 @@
 // low-pass), delayed and with noise in the return.
 #pragma once
 
+#include "analysis/LinearFilter.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ struct Chain
     bool antiAlias = true;        // an elliptic low-pass at 0.45 of the rate, 0.1 dB ripple
     double delay = 0.0;           // samples the return lags, any real number
     double noiseDb = -90.0;       // white noise in the return, RMS against full scale
+    // Shaping sections at the chain's rate, after the high-passes on their side of the curve.
+    std::vector<analysis::BiquadSection> shapeBefore;
+    std::vector<analysis::BiquadSection> shapeAfter;
 };
 
 Device staticCurve(Curve f);
@@ -39,6 +44,15 @@ double hardClip(double x);
 Device compressor();
 Device echo();
 Device backlash();
+
+// Shapes of gear's tone circuits (second-order sections at `rate`): shelves of slope 1, a peak
+// of quality q, a Butterworth low-pass, a tone stack (bass up, mids scooped, treble up) and the
+// converters' 12th-order elliptic low-pass at 0.45 of the rate (0.1 dB ripple, 90 dB down).
+analysis::BiquadSection lowShelf(double hz, double db, double rate);
+analysis::BiquadSection peak(double hz, double db, double q, double rate);
+analysis::BiquadSection lowPass(double hz, double rate);
+std::vector<analysis::BiquadSection> toneStack(double rate);
+std::vector<analysis::BiquadSection> steepLowPass();
 
 // What comes back of `input` through the chain at `sampleRate`, `length` samples long.
 std::vector<double> play(const std::vector<double>& input, const Device& device, const Chain& chain, double sampleRate,

@@ -260,7 +260,7 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     auto take = captureProbeReturn(request, err);
-    const analysis::Probe probe(take.sampleRate);
+    const analysis::Probe probe(take.sampleRate, analysis::newestProbeEdition);
     checkReturnLevel(analysis::measureReturnLevel(probe, take.recorded), take.sampleRate, take.input);
 
     // X is the probe as it was played, Y the return: what `measure` reads from the probe's

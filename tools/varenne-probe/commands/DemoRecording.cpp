@@ -65,7 +65,7 @@ audio_files::Recording makeDemoRecording(double sampleRate)
     audio_files::Recording recording;
     recording.sampleRate = sampleRate;
     recording.source = "demo recording";
-    recording.probe = analysis::Probe(sampleRate);
+    recording.probe = analysis::Probe(sampleRate, analysis::newestProbeEdition);
     recording.x = recording.probe->generate();
     const auto total =
         recording.x.size() + demoReturnDelay + static_cast<size_t>(std::lround(tailSeconds * sampleRate));

@@ -47,7 +47,7 @@ int runSignalCommand(const juce::StringArray& args, std::ostream& out, std::ostr
     const auto target = fileFromArgument(*arguments.value("-o"));
     audio_files::OutputFiles files;
     files.check(target);
-    const auto probe = analysis::Probe(sampleRate).generate();
+    const auto probe = analysis::Probe(sampleRate, analysis::newestProbeEdition).generate();
     files.add(target, audio_files::encodeFloatWav({ probe }, sampleRate));
     files.commit();
     out << "wrote " << target.getFullPathName() << " (probe signal, " << probe.size() << " samples at "

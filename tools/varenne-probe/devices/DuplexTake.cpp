@@ -52,7 +52,7 @@ void DeviceSession::close()
 
 std::vector<float> probeAsPlayed(double sampleRate)
 {
-    const auto probe = analysis::Probe(sampleRate).generate();
+    const auto probe = analysis::Probe(sampleRate, analysis::newestProbeEdition).generate();
     std::vector<float> played(probe.size());
     std::transform(probe.begin(), probe.end(), played.begin(), [](double v) { return static_cast<float>(v); });
     return played;

@@ -52,7 +52,8 @@ juce::String captureLengthName(int index)
     return juce::StringArray { "16k", "32k", "64k", "128k" }[index];
 }
 
-MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings)
+MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
+                               const analysis::ProbeAlignment* alignment)
 {
     MeasureResult result;
     result.captureLength = captureLengthSamples[static_cast<size_t>(settings.lengthIndex)];
@@ -83,7 +84,11 @@ MeasureResult prepareRecording(const audio_files::Recording& recording, const Me
     preparation.latencyY = result.latencyY;
     preparation.compensateFilters = true;
     preparation.delayBasis = delayBasisOf(settings);
-    auto capture = analysis::prepareCapture(recording.x, recording.y, preparation);
+    std::optional<analysis::BandSection> band;
+    if (alignment && alignment->probe)
+        band = analysis::bandSectionOf(*alignment->probe, recording.x, recording.y, alignment->probeOffset,
+                                       result.latencyX, result.latencyY);
+    auto capture = analysis::prepareCapture(recording.x, recording.y, preparation, band ? &*band : nullptr);
     if (!capture)
         fail(preparationFailure(analysis::preparationProblem(recording.x, recording.y, preparation),
                                 result.captureLength));
@@ -111,9 +116,9 @@ void fitRecording(MeasureResult& result, const MeasureSettings& settings, bool a
 }
 
 MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
-                               bool automaticMethod)
+                               bool automaticMethod, const analysis::ProbeAlignment* alignment)
 {
-    auto result = prepareRecording(recording, settings);
+    auto result = prepareRecording(recording, settings, alignment);
     fitRecording(result, settings, automaticMethod);
     return result;
 }

@@ -4,6 +4,7 @@
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/LatencyDetection.h"
 #include "analysis/MeasurementPipeline.h"
+#include "analysis/ProbeAlignment.h"
 #include "audio_files/RecordingReader.h"
 #include "estimation/EstimationMethod.h"
 
@@ -56,11 +57,14 @@ struct MeasureResult
 // tone and taken out, the curve estimated and compared with the other method's (with
 // `automaticMethod` the better one is kept). Fails on a recording shorter than the capture length,
 // on latencies that leave no pairs and on silent X or Y in the part that is measured.
+// A return of the probe's edition with a band section (`alignment`, as the recording was aligned)
+// has its filters identified over the whole band.
 MeasureResult measureRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
-                               bool automaticMethod = false);
+                               bool automaticMethod = false, const analysis::ProbeAlignment* alignment = nullptr);
 // Its two steps: the capture prepared (latencies, pairs, filters, covered range), then the
 // curve fitted, compared and encoded.
-MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings);
+MeasureResult prepareRecording(const audio_files::Recording& recording, const MeasureSettings& settings,
+                               const analysis::ProbeAlignment* alignment = nullptr);
 void fitRecording(MeasureResult& result, const MeasureSettings& settings, bool automaticMethod);
 
 // "16k", "32k", "64k" or "128k": the plug-in's "Capture Length" choice.

@@ -17,7 +17,7 @@ Measurement prepareTake(audio_files::Recording recording, const MeasureOptions& 
     m.prepared = prepareMeasurement(m.recording, options.settings, options.latencyGiven, log);
     m.recording.windowStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(m.recording.windowStart) +
                                                   m.prepared.windowMoved);
-    m.result = prepareRecording(m.prepared.recording, m.prepared.settings);
+    m.result = prepareRecording(m.prepared.recording, m.prepared.settings, &m.prepared.alignment);
     return m;
 }
 } // namespace

@@ -1,0 +1,522 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis/BandFilters.h"
+
+#include "analysis/CurveTable.h"
+#include "analysis/Fft.h"
+#include "analysis/Frequency.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+
+namespace analysis
+{
+namespace
+{
+using Complex = std::complex<double>;
+constexpr int parameterCount = 6;
+// log hp Hz, log low shelf Hz, dB, log high shelf Hz, dB, delay in samples
+using Parameters = std::array<double, parameterCount>;
+
+// The bins the misfit is taken over: the band section's.
+constexpr double fittedLowestHz = 5.0;
+constexpr double fittedTop = 0.47; // of the sample rate
+// The filter after: how far its response may reach ahead (a fraction of a sample left of the
+// delay, a linear-phase low-pass) and behind, in seconds; beyond, what it holds is no filter's.
+constexpr double afterLeadSeconds = 0.001;
+constexpr double afterTailSeconds = 0.02;
+// The high-pass corners tried for the filter after's long tail, in Hz.
+constexpr std::array<double, 14> afterCornersHz { 0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 14.0, 20.0, 28.0, 40.0, 56.0, 80.0 };
+
+struct Limits
+{
+    Parameters lowest;
+    Parameters highest;
+};
+
+Limits limitsAt(double sampleRate)
+{
+    const double topShelf = std::min(20000.0, 0.4 * sampleRate);
+    return { { std::log(0.5), std::log(20.0), -15.0, std::log(500.0), -15.0, -1.0 },
+             { std::log(60.0), std::log(5000.0), 15.0, std::log(topShelf), 15.0, 1.0 } };
+}
+
+Parameters clamped(Parameters p, const Limits& limits)
+{
+    for (int i = 0; i < parameterCount; ++i)
+        p[static_cast<size_t>(i)] =
+            std::clamp(p[static_cast<size_t>(i)], limits.lowest[static_cast<size_t>(i)], limits.highest[static_cast<size_t>(i)]);
+    return p;
+}
+
+// Second-order shelves (shelf slope 1), as gear's tone circuits shape the band.
+BiquadSection shelf(double hz, double db, double sampleRate, bool low)
+{
+    const double a = std::pow(10.0, db / 40.0);
+    const double w = 2.0 * pi * hz / sampleRate;
+    const double cw = std::cos(w);
+    const double alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
+    const double sa = 2.0 * std::sqrt(a) * alpha;
+    const double sign = low ? 1.0 : -1.0;
+    const double b0 = a * ((a + 1.0) - sign * (a - 1.0) * cw + sa);
+    const double b1 = sign * 2.0 * a * ((a - 1.0) - sign * (a + 1.0) * cw);
+    const double b2 = a * ((a + 1.0) - sign * (a - 1.0) * cw - sa);
+    const double a0 = (a + 1.0) + sign * (a - 1.0) * cw + sa;
+    const double a1 = -sign * 2.0 * ((a - 1.0) + sign * (a + 1.0) * cw);
+    const double a2 = (a + 1.0) + sign * (a - 1.0) * cw - sa;
+    return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+}
+
+BeforeShape shapeOf(const Parameters& p)
+{
+    return { std::exp(p[0]), std::exp(p[1]), p[2], std::exp(p[3]), p[4], p[5] };
+}
+
+Parameters parametersOf(const BeforeShape& s)
+{
+    return { std::log(std::max(s.highPassHz, 1e-3)), std::log(s.lowShelfHz), s.lowShelfDb, std::log(s.highShelfHz),
+             s.highShelfDb, s.delaySamples };
+}
+
+LinearFilter beforeFilter(const BeforeShape& shape, double sampleRate, double toneOmega)
+{
+    LinearFilter filter;
+    filter.sections.push_back(bilinearHighPass(2.0 * std::tan(pi * shape.highPassHz / sampleRate), 0.0));
+    filter.sections.push_back(shelf(shape.lowShelfHz, shape.lowShelfDb, sampleRate, true));
+    filter.sections.push_back(shelf(shape.highShelfHz, shape.highShelfDb, sampleRate, false));
+    if (shape.delaySamples != 0.0)
+    {
+        const auto delay = fractionalDelay(shape.delaySamples);
+        filter.fir = delay.fir;
+        filter.firStart = delay.firStart;
+    }
+    const double atTone = std::abs(filter.response(toneOmega));
+    filter.gain = atTone > 0.0 ? 1.0 / atTone : 1.0;
+    return filter;
+}
+
+struct Spectra
+{
+    std::vector<std::vector<Complex>> x; // per level, bins 0 .. n/2
+    std::vector<std::vector<Complex>> y;
+};
+
+std::vector<Complex> spectrumOf(const std::vector<double>& v)
+{
+    std::vector<double> re = v, im(v.size(), 0.0);
+    fft(re, im, false);
+    std::vector<Complex> s(v.size() / 2 + 1);
+    for (size_t k = 0; k < s.size(); ++k)
+        s[k] = { re[k], im[k] };
+    return s;
+}
+
+// The curve's output over one period of the filtered X, per level.
+struct CurveOutputs
+{
+    // The shape's filter with its delay exact (the played one's windowed sinc is exact only
+    // below 0.45 of the rate).
+    std::vector<std::vector<Complex>> operator()(const BeforeShape& shape) const
+    {
+        auto before = beforeFilter(shape, rate, toneOmega);
+        before.fir.clear();
+        const auto delay = std::polar(1.0, -toneOmega * shape.delaySamples);
+        before.gain = 1.0 / std::abs(before.response(toneOmega) * delay);
+        std::vector<Complex> response(n / 2 + 1);
+        for (size_t k = 0; k < response.size(); ++k)
+        {
+            const double omega = 2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
+            response[k] = before.response(omega) * std::polar(1.0, -omega * shape.delaySamples);
+        }
+        std::vector<std::vector<Complex>> u;
+        std::vector<double> re(n), im(n);
+        for (const auto& x : spectra.x)
+        {
+            for (size_t k = 0; k <= n / 2; ++k)
+            {
+                const Complex v = x[k] * response[k];
+                re[k] = v.real();
+                im[k] = v.imag();
+                if (k > 0 && k < n / 2)
+                {
+                    re[n - k] = v.real();
+                    im[n - k] = -v.imag();
+                }
+            }
+            fft(re, im, true);
+            for (size_t i = 0; i < n; ++i)
+            {
+                re[i] = outputScale * evaluateCurve(curve, re[i] / static_cast<double>(n) * toInput);
+                im[i] = 0.0;
+            }
+            fft(re, im, false);
+            std::vector<Complex> spectrum(n / 2 + 1);
+            for (size_t k = 0; k <= n / 2; ++k)
+                spectrum[k] = { re[k], im[k] };
+            u.push_back(std::move(spectrum));
+        }
+        return u;
+    }
+
+    const Spectra& spectra;
+    const std::vector<double>& curve;
+    double toInput;
+    double outputScale;
+    double rate;
+    double toneOmega;
+    size_t n;
+};
+
+double energyOver(const Spectra& spectra, size_t lowestBin, size_t highestBin)
+{
+    double energy = 0.0;
+    for (const auto& y : spectra.y)
+        for (size_t k = lowestBin; k <= highestBin; ++k)
+            energy += std::norm(y[k]);
+    return energy;
+}
+
+// The filter after, bin by bin, that best takes the curve's outputs to Y over all levels.
+std::vector<Complex> afterResponse(const Spectra& spectra, const std::vector<std::vector<Complex>>& u)
+{
+    const size_t bins = u.front().size();
+    double meanEnergy = 0.0;
+    for (const auto& level : u)
+        for (const auto& v : level)
+            meanEnergy += std::norm(v);
+    meanEnergy /= static_cast<double>(bins * u.size());
+    std::vector<Complex> a(bins);
+    for (size_t k = 0; k < bins; ++k)
+    {
+        Complex cross = 0.0;
+        double energy = 0.0;
+        for (size_t m = 0; m < u.size(); ++m)
+        {
+            cross += spectra.y[m][k] * std::conj(u[m][k]);
+            energy += std::norm(u[m][k]);
+        }
+        // Bins the curve's output leaves (nearly) empty say nothing of the filter.
+        a[k] = cross / (energy + 1e-12 * meanEnergy);
+    }
+    return a;
+}
+
+struct Fitted
+{
+    double misfit = 0.0;
+    std::vector<double> residuals;
+};
+
+struct Objective
+{
+    Fitted operator()(const Parameters& p) const
+    {
+        const auto u = outputs(shapeOf(p));
+        const auto a = afterResponse(spectra, u);
+        Fitted fitted;
+        const double scale = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
+        for (size_t m = 0; m < u.size(); ++m)
+            for (size_t k = lowestBin; k <= highestBin; ++k)
+            {
+                const Complex r = (spectra.y[m][k] - a[k] * u[m][k]) * scale;
+                fitted.residuals.push_back(r.real());
+                fitted.residuals.push_back(r.imag());
+                fitted.misfit += std::norm(r);
+            }
+        return fitted;
+    }
+
+    const Spectra& spectra;
+    const CurveOutputs& outputs;
+    size_t lowestBin;
+    size_t highestBin;
+    double energy;
+};
+
+// Solves the symmetric system m s = g (parameterCount unknowns); false when singular.
+bool solve(std::array<std::array<double, parameterCount + 1>, parameterCount> m, Parameters& s)
+{
+    constexpr int n = parameterCount;
+    for (int col = 0; col < n; ++col)
+    {
+        int pivot = col;
+        for (int row = col + 1; row < n; ++row)
+            if (std::abs(m[static_cast<size_t>(row)][static_cast<size_t>(col)]) >
+                std::abs(m[static_cast<size_t>(pivot)][static_cast<size_t>(col)]))
+                pivot = row;
+        if (!(std::abs(m[static_cast<size_t>(pivot)][static_cast<size_t>(col)]) > 0.0))
+            return false;
+        std::swap(m[static_cast<size_t>(col)], m[static_cast<size_t>(pivot)]);
+        for (int row = col + 1; row < n; ++row)
+        {
+            const double f = m[static_cast<size_t>(row)][static_cast<size_t>(col)] /
+                             m[static_cast<size_t>(col)][static_cast<size_t>(col)];
+            for (int k = col; k <= n; ++k)
+                m[static_cast<size_t>(row)][static_cast<size_t>(k)] -= f * m[static_cast<size_t>(col)][static_cast<size_t>(k)];
+        }
+    }
+    for (int row = n - 1; row >= 0; --row)
+    {
+        double v = m[static_cast<size_t>(row)][static_cast<size_t>(n)];
+        for (int k = row + 1; k < n; ++k)
+            v -= m[static_cast<size_t>(row)][static_cast<size_t>(k)] * s[static_cast<size_t>(k)];
+        s[static_cast<size_t>(row)] = v / m[static_cast<size_t>(row)][static_cast<size_t>(row)];
+    }
+    return true;
+}
+
+// Levenberg-Marquardt within the limits, the Jacobian by forward differences.
+Parameters refine(const Objective& objective, Parameters p, const Limits& limits)
+{
+    auto current = objective(p);
+    double lambda = 1e-3;
+    for (int iteration = 0; iteration < 40; ++iteration)
+    {
+        std::array<std::vector<double>, parameterCount> jacobian;
+        for (size_t j = 0; j < static_cast<size_t>(parameterCount); ++j)
+        {
+            Parameters q = p;
+            const double h = 1e-5 * std::max(1.0, std::abs(q[j]));
+            q[j] += h;
+            const auto moved = objective(q);
+            jacobian[j].resize(current.residuals.size());
+            for (size_t i = 0; i < current.residuals.size(); ++i)
+                jacobian[j][i] = (moved.residuals[i] - current.residuals[i]) / h;
+        }
+        std::array<std::array<double, parameterCount>, parameterCount> normal {};
+        Parameters gradient {};
+        for (size_t i = 0; i < current.residuals.size(); ++i)
+            for (size_t u = 0; u < static_cast<size_t>(parameterCount); ++u)
+            {
+                gradient[u] += jacobian[u][i] * current.residuals[i];
+                for (size_t v = u; v < static_cast<size_t>(parameterCount); ++v)
+                    normal[u][v] += jacobian[u][i] * jacobian[v][i];
+            }
+        bool improved = false;
+        for (int attempt = 0; attempt < 8 && !improved; ++attempt)
+        {
+            std::array<std::array<double, parameterCount + 1>, parameterCount> m {};
+            for (size_t u = 0; u < static_cast<size_t>(parameterCount); ++u)
+            {
+                for (size_t v = 0; v < static_cast<size_t>(parameterCount); ++v)
+                    m[u][v] = u <= v ? normal[u][v] : normal[v][u];
+                m[u][u] += lambda * (normal[u][u] + 1e-12);
+                m[u][static_cast<size_t>(parameterCount)] = -gradient[u];
+            }
+            Parameters step {};
+            if (!solve(m, step))
+            {
+                lambda *= 10.0;
+                continue;
+            }
+            Parameters q = p;
+            for (size_t j = 0; j < static_cast<size_t>(parameterCount); ++j)
+                q[j] += step[j];
+            q = clamped(q, limits);
+            auto next = objective(q);
+            if (std::isfinite(next.misfit) && next.misfit < current.misfit)
+            {
+                const bool converged = current.misfit - next.misfit < 1e-6 * current.misfit;
+                p = q;
+                current = std::move(next);
+                lambda = std::max(lambda / 10.0, 1e-9);
+                improved = true;
+                if (converged)
+                    return p;
+            }
+            else
+                lambda *= 10.0;
+        }
+        if (!improved)
+            break;
+    }
+    return p;
+}
+
+// The filter after as played: a high-pass section for its long low-frequency tail (the corner
+// pair that leaves the shortest response) and the rest as an impulse response of a few
+// milliseconds, tapered at its end.
+LinearFilter playableAfter(const std::vector<Complex>& a, size_t lowestBin, double sampleRate, double& lateEnergy)
+{
+    const size_t n = 2 * (a.size() - 1);
+    const auto lead = static_cast<size_t>(std::lround(afterLeadSeconds * sampleRate));
+    const auto tail = static_cast<size_t>(std::lround(afterTailSeconds * sampleRate));
+    const auto responseWith = [&](const BiquadSection* section)
+    {
+        const auto withoutSection = [&](size_t k)
+        {
+            if (!section)
+                return a[k];
+            const auto h = section->response(2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
+            return std::abs(h) > 1e-9 ? a[k] / h : Complex(0.0);
+        };
+        // Below the band section the filter was not measured: what is left of it there is taken
+        // to be flat (the section's lowest bin), so the high-pass alone shapes the lowest octaves.
+        const Complex lowest = withoutSection(lowestBin);
+        std::vector<double> re(n, 0.0), im(n, 0.0);
+        for (size_t k = 0; k <= n / 2; ++k)
+        {
+            const Complex r = k < lowestBin ? lowest : withoutSection(k);
+            re[k] = r.real();
+            im[k] = r.imag();
+            if (k > 0 && k < n / 2)
+            {
+                re[n - k] = r.real();
+                im[n - k] = -r.imag();
+            }
+        }
+        fft(re, im, true);
+        for (double& v : re)
+            v /= static_cast<double>(n);
+        return re;
+    };
+    const auto lateOf = [&](const std::vector<double>& r)
+    {
+        double late = 0.0, all = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            all += r[i] * r[i];
+            if (i > tail && i < n - lead)
+                late += r[i] * r[i];
+        }
+        return all > 0.0 ? late / all : 0.0;
+    };
+
+    std::optional<BiquadSection> best;
+    auto bestResponse = responseWith(nullptr);
+    double bestLate = lateOf(bestResponse);
+    for (size_t i = 1; i < afterCornersHz.size(); ++i)
+        for (size_t j = 0; j <= i; ++j)
+        {
+            const double p1 = 2.0 * std::tan(pi * afterCornersHz[i] / sampleRate);
+            const double p2 = 2.0 * std::tan(pi * afterCornersHz[j] / sampleRate);
+            const auto section = bilinearHighPass(p1 + p2, p1 * p2);
+            auto r = responseWith(&section);
+            const double late = lateOf(r);
+            if (late < bestLate)
+            {
+                best = section;
+                bestLate = late;
+                bestResponse = std::move(r);
+            }
+        }
+    lateEnergy = bestLate;
+
+    LinearFilter filter;
+    if (best)
+        filter.sections.push_back(*best);
+    filter.firStart = -static_cast<int>(lead);
+    filter.fir.resize(lead + tail + 1);
+    const size_t taper = std::max<size_t>(1, tail / 4);
+    for (size_t t = 0; t < filter.fir.size(); ++t)
+    {
+        const size_t index = (t + n - lead) % n;
+        double w = 1.0;
+        if (t + taper > filter.fir.size())
+            w = 0.5 + 0.5 * std::cos(pi * static_cast<double>(t + taper - filter.fir.size() + 1) /
+                                     static_cast<double>(taper + 1));
+        filter.fir[t] = bestResponse[index] * w;
+    }
+    return filter;
+}
+// One period of a periodic signal delayed by d samples (any real d), through its spectrum.
+void delayPeriod(std::vector<double>& period, double d)
+{
+    if (d == 0.0)
+        return;
+    const size_t n = period.size();
+    std::vector<double> im(n, 0.0);
+    fft(period, im, false);
+    for (size_t k = 1; k < n; ++k)
+    {
+        // Bin k stands for frequency k, or k - n above the middle; the middle bin is real.
+        const double f = k < n / 2 ? static_cast<double>(k) : (k > n / 2 ? static_cast<double>(k) - static_cast<double>(n) : 0.0);
+        const auto turned = Complex(period[k], im[k]) * std::polar(1.0, -2.0 * pi * f * d / static_cast<double>(n));
+        period[k] = k == n / 2 ? period[k] * std::cos(pi * d) : turned.real();
+        im[k] = k == n / 2 ? 0.0 : turned.imag();
+    }
+    fft(period, im, true);
+    for (double& v : period)
+        v /= static_cast<double>(n);
+}
+} // namespace
+
+std::optional<BandSection> bandSectionOf(const Probe& probe, const std::vector<double>& x, const std::vector<double>& y,
+                                         std::size_t probeOffset, double latencyX, double latencyY)
+{
+    const auto& layout = probe.layout();
+    if (layout.band.empty() || !std::isfinite(latencyX) || !std::isfinite(latencyY))
+        return std::nullopt;
+    BandSection section;
+    section.sampleRate = probe.sampleRate();
+    const size_t available = std::min(x.size(), y.size());
+    for (const auto& segment : layout.band)
+    {
+        if (segment.measuredStart() < probeOffset)
+            return std::nullopt;
+        const size_t start = segment.measuredStart() - probeOffset;
+        if (start + segment.periods * segment.period > available)
+            return std::nullopt;
+        BandLevel level { std::vector<double>(segment.period, 0.0), std::vector<double>(segment.period, 0.0) };
+        for (size_t i = 0; i < segment.periods * segment.period; ++i)
+        {
+            const double xi = x[start + i];
+            const double yi = y[start + i];
+            if (!std::isfinite(xi) || !std::isfinite(yi))
+                return std::nullopt;
+            level.x[i % segment.period] += xi / static_cast<double>(segment.periods);
+            level.y[i % segment.period] += yi / static_cast<double>(segment.periods);
+        }
+        // The latencies' fractions move the periods exactly (interpolating between samples, as
+        // the pairs are aligned, would dull the top octave and put that in the filters).
+        delayPeriod(level.x, latencyX);
+        delayPeriod(level.y, latencyY);
+        section.levels.push_back(std::move(level));
+    }
+    return section;
+}
+
+std::optional<BandFilters> identifyBandFilters(const BandSection& band, const std::vector<double>& curve,
+                                               double inputPeak, double outputScale, double toneOmega,
+                                               const BeforeShape* start, bool refineBefore)
+{
+    if (band.levels.empty() || curve.size() < 2 || !(inputPeak > 0.0) || !(outputScale > 0.0) ||
+        !(band.sampleRate > 0.0))
+        return std::nullopt;
+    const size_t n = band.levels.front().x.size();
+    if (n < 16 || fftSizeFor(n) != n)
+        return std::nullopt;
+    Spectra spectra;
+    for (const auto& level : band.levels)
+    {
+        if (level.x.size() != n || level.y.size() != n)
+            return std::nullopt;
+        spectra.x.push_back(spectrumOf(level.x));
+        spectra.y.push_back(spectrumOf(level.y));
+    }
+    const double binHz = band.sampleRate / static_cast<double>(n);
+    const auto lowestBin = static_cast<size_t>(std::ceil(fittedLowestHz / binHz));
+    const auto highestBin = std::min(n / 2, static_cast<size_t>(std::floor(fittedTop * band.sampleRate / binHz)));
+    if (lowestBin >= highestBin)
+        return std::nullopt;
+
+    const CurveOutputs outputs { spectra, curve, 1.0 / inputPeak, outputScale, band.sampleRate, toneOmega, n };
+    const Objective objective { spectra, outputs, lowestBin, highestBin, energyOver(spectra, lowestBin, highestBin) };
+    const auto limits = limitsAt(band.sampleRate);
+    const BeforeShape flat { 2.0, 200.0, 0.0, 3000.0, 0.0, 0.0 };
+    auto p = clamped(parametersOf(start ? *start : flat), limits);
+    if (refineBefore)
+        p = refine(objective, p, limits);
+
+    BandFilters filters;
+    filters.shape = shapeOf(p);
+    filters.before = beforeFilter(filters.shape, band.sampleRate, toneOmega);
+    const auto u = outputs(filters.shape);
+    filters.misfit = objective(p).misfit;
+    filters.after = playableAfter(afterResponse(spectra, u), lowestBin, band.sampleRate, filters.lateEnergy);
+    if (!std::isfinite(filters.misfit))
+        return std::nullopt;
+    return filters;
+}
+} // namespace analysis
