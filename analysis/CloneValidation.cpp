@@ -53,43 +53,47 @@ HeldOutMaterial sectionMaterial(SampleRange section)
     return held;
 }
 
+PlayedMaterial playAligned(const DeviceClone& clone, const std::vector<double>& x, const std::vector<double>& y,
+                           double latencyX, double latencyY, const std::vector<SampleRange>& ranges)
+{
+    PlayedMaterial played;
+    const std::size_t available = std::min(x.size(), y.size());
+    if (ranges.empty() || available == 0)
+        return played;
+    // Aligned over the whole recording, pair p is the pair the measured window numbers p: the
+    // same latencies, the same interpolation.
+    const auto aligned = alignCapture(x, y, static_cast<int>(std::min<std::size_t>(available, 1u << 30)), latencyX,
+                                      latencyY);
+    if (!aligned)
+        return played;
+    std::size_t end = 0;
+    for (const auto& range : ranges)
+        end = std::max(end, std::min(aligned->x.size(), range.start + range.length));
+    const std::vector<double> input(aligned->x.begin(), aligned->x.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto cloned = clone.play(input);
+    for (const auto& range : ranges)
+        for (std::size_t i = range.start; i < std::min(end, range.start + range.length); ++i)
+        {
+            played.x.push_back(input[i]);
+            played.device.push_back(aligned->y[i]);
+            played.clone.push_back(cloned[i]);
+        }
+    return played;
+}
+
 CloneValidation validateClone(const DeviceClone& clone, const std::vector<double>& x, const std::vector<double>& y,
                               double latencyX, double latencyY, const HeldOutMaterial& material)
 {
     CloneValidation validation;
     validation.material = material.material;
     validation.gap = CloneValidation::Gap::noMaterial;
-    const std::size_t available = std::min(x.size(), y.size());
-    if (material.ranges.empty() || available == 0 || !(clone.sampleRate > 0.0))
+    if (!(clone.sampleRate > 0.0))
         return validation;
-
-    // Aligned over the whole recording, pair p is the pair the measured window numbers p: the
-    // same latencies, the same interpolation.
-    const auto aligned = alignCapture(x, y, static_cast<int>(std::min<std::size_t>(available, 1u << 30)), latencyX,
-                                      latencyY);
-    if (!aligned)
+    const auto played = playAligned(clone, x, y, latencyX, latencyY, material.ranges);
+    if (played.device.empty())
         return validation;
-    const std::size_t pairs = aligned->x.size();
-    std::size_t end = 0;
-    for (const auto& range : material.ranges)
-        end = std::max(end, std::min(pairs, range.start + range.length));
-    if (end == 0)
-        return validation;
-
-    const std::vector<double> played(aligned->x.begin(), aligned->x.begin() + static_cast<std::ptrdiff_t>(end));
-    const auto cloned = clone.play(played);
-    std::vector<double> device;
-    std::vector<double> copy;
-    for (const auto& range : material.ranges)
-        for (std::size_t i = range.start; i < std::min(end, range.start + range.length); ++i)
-        {
-            device.push_back(aligned->y[i]);
-            copy.push_back(cloned[i]);
-        }
-    if (device.empty())
-        return validation;
-    validation.seconds = static_cast<double>(device.size()) / clone.sampleRate;
-    validation.esr = errorToSignalRatio(device, copy);
+    validation.seconds = static_cast<double>(played.device.size()) / clone.sampleRate;
+    validation.esr = errorToSignalRatio(played.device, played.clone);
     validation.gap = std::isfinite(validation.esr) ? CloneValidation::Gap::none : CloneValidation::Gap::silentMaterial;
     return validation;
 }

@@ -76,6 +76,17 @@ HeldOutMaterial takeMaterial(std::size_t available, std::size_t measuredLength);
 // A section set aside for validation.
 HeldOutMaterial sectionMaterial(SampleRange section);
 
+// X, the device's Y and the clone's output over some ranges of a recording, aligned as the
+// measured pairs were (see validateClone), one range after another.
+struct PlayedMaterial
+{
+    std::vector<double> x;
+    std::vector<double> device;
+    std::vector<double> clone;
+};
+PlayedMaterial playAligned(const DeviceClone& clone, const std::vector<double>& x, const std::vector<double>& y,
+                           double latencyX, double latencyY, const std::vector<SampleRange>& ranges);
+
 // Plays the material's X through the clone and compares it with its Y. x and y are the recording
 // the measured pairs were taken from, in its units, aligned by the same latencies the pairs were;
 // the clone plays everything before the material too, so its filters are settled where it is

@@ -75,7 +75,7 @@ TEST(ClonePlayback, ApplyWithTheReportPlaysTheDeviceOnMaterialItWasNotMeasuredOn
     EXPECT_EQ(out[0], out[1]);
     // The clone starts from silence as the device did; only the converters' low-pass is not in it.
     const double esr = analysis::errorToSignalRatio(device, out[0]);
-    EXPECT_LT(esr, 3e-3)
+    EXPECT_LT(esr, 3e-3);
 
     // Without the report: IN scaled to its own peak and through the curve alone, as always.
     const auto shaped = runInProcess(folder.resolve({ "apply", "@curve.tfunc", "@in.wav", "-o", "@shaped.wav" }));

@@ -109,7 +109,8 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
 
     files.add(curveFile, result.presetData);
     if (plotFile)
-        files.add(*plotFile, measurePicturePng(result, prepared, verdict, curveFile.getFileName(), settings.plotSize));
+        files.add(*plotFile, measurePicturePng(result, prepared, verdict, measurement.clone, curveFile.getFileName(),
+                                                   settings.plotSize));
     if (reportFile)
     {
         const auto json = measureReportJson(result, prepared, verdict, measurement.clone);
