@@ -37,7 +37,12 @@ struct VerdictLimits
     // 70 dB down stands 20 dB above noise 90 dB down and misfits its -18 dB segment by 30 %).
     static constexpr double noiseMarginDb = 30.0;
     // The clone's ESR on material the curve was not fitted on (ValidationBands::fair).
-    // Measured: MEASURED_ESRS
+    // Measured on the probe's markers of the chains above: static curves in first-order
+    // coupling filters 4.4e-4 .. 8.1e-4 (the low-pass the clone does not play gives 8e-4 of it
+    // with a whole-sample delay, the interpolation of a fractional one 2e-4; without either
+    // 4e-5), a two-slope knee 5.6e-3, curves behind a second-order high-pass before them 0.021
+    // and 0.023 (played as the first-order one with its phase at the tone); not static: an
+    // echo 0.059, a backlash 0.12, a compressor 0.29.
     static constexpr double validationEsr = ValidationBands::fair;
 };
 
