@@ -221,7 +221,7 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
 } // namespace
 
 DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodComparison& fits,
-                           const ProbeAlignment* recording)
+                           const ProbeAlignment* recording, const CloneValidation* validation)
 {
     const auto filters = capture.appliedFilters();
     const MeasurementFindings findings { capture.x,     capture.y, capture.peakX, capture.peakY,
@@ -272,6 +272,14 @@ DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodCompariso
         verdict.reasons.push_back({ VerdictReason::Kind::Reproduction, best, 0.0, VerdictLimits::reproductionDb });
     if (verdict.drift && *verdict.drift > VerdictLimits::drift)
         verdict.reasons.push_back({ VerdictReason::Kind::Drift, *verdict.drift, 0.0, VerdictLimits::drift });
+    if (validation != nullptr)
+    {
+        verdict.validation = *validation;
+        // Only a device every other check calls static: its clone would not sound like it.
+        if (verdict.reasons.empty() && validation->measured() && validation->esr > VerdictLimits::validationEsr)
+            verdict.reasons.push_back({ VerdictReason::Kind::CloneUnlike, validation->esr, validation->seconds,
+                                        VerdictLimits::validationEsr });
+    }
     verdict.isStatic = verdict.reasons.empty();
     return verdict;
 }

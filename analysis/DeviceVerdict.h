@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analysis/CloneValidation.h"
 #include "analysis/FilterSeparation.h"
 #include "analysis/MeasurementPipeline.h"
 #include "analysis/ProbeAlignment.h"
@@ -35,6 +36,14 @@ struct VerdictLimits
     // level checks measure the noise, so the return is a recording problem (a tanh return
     // 70 dB down stands 20 dB above noise 90 dB down and misfits its -18 dB segment by 30 %).
     static constexpr double noiseMarginDb = 30.0;
+    // The clone's ESR on material the curve was not fitted on (ValidationBands::fair).
+    // Measured on the probe's markers of the chains above: static curves in first-order
+    // coupling filters 4.4e-4 .. 8.1e-4 (the low-pass the clone does not play gives 8e-4 of it
+    // with a whole-sample delay, the interpolation of a fractional one 2e-4; without either
+    // 4e-5), a two-slope knee 5.6e-3, curves behind a second-order high-pass before them 0.021
+    // and 0.023 (played as the first-order one with its phase at the tone); not static: an
+    // echo 0.059, a backlash 0.12, a compressor 0.29.
+    static constexpr double validationEsr = ValidationBands::fair;
 };
 
 struct LevelCheck
@@ -54,7 +63,8 @@ struct VerdictReason
         LevelDependence, // amount: the largest misfit (DeviceVerdict::levels holds each)
         Reproduction,    // amount: the best reproduction error of both methods, in dB
         Drift,           // amount: the relative change of the output's gain
-        NoisyReturn      // amount: the probe's tone over the return's noise, in dB
+        NoisyReturn,     // amount: the probe's tone over the return's noise, in dB
+        CloneUnlike      // amount: the clone's ESR on held-out material; at: its seconds
     };
     Kind kind = Kind::Hysteresis;
     double amount = 0.0;
@@ -95,6 +105,7 @@ struct DeviceVerdict
     double reproductionErrorDb = 0.0;
     std::optional<double> otherMethodErrorDb; // none when the other method gives no estimate
     std::optional<EstimationMethod> betterMethod; // the other method, when it reproduces markedly better
+    std::optional<CloneValidation> validation;    // none when the caller had no material to give
 };
 
 // Judges whether the device behaves as a static curve: the gap between rising and falling
@@ -102,7 +113,8 @@ struct DeviceVerdict
 // method's curve) reproduces Y, the drift of the output's gain from the start to the end of the
 // steady tone and an echo of the probe's marker. `recording` is the recording the capture was
 // taken from: when X is the probe, its level segments, drift windows, lead-in and markers are
-// checked; null, or not the probe: no such checks.
+// checked; null, or not the probe: no such checks. `validation`: the clone on material the curve
+// was not fitted on; a device static by every other check whose clone is poor there is not static.
 DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodComparison& fits,
-                           const ProbeAlignment* recording = nullptr);
+                           const ProbeAlignment* recording = nullptr, const CloneValidation* validation = nullptr);
 } // namespace analysis

@@ -51,10 +51,20 @@ struct Parameters
     double c = 0.0;   // in units of omega squared
 };
 
+// The section in units of the tone's omega, where harmonic k sits at frequency k: the analog
+// response, since HighPassModel::response takes radians per sample through the bilinear map.
+std::complex<double> normalisedResponse(double b, double c, double k)
+{
+    if (b == 0.0 && c == 0.0)
+        return 1.0;
+    const std::complex<double> s(0.0, k);
+    const auto denominator = s * s + b * s + c;
+    return std::abs(denominator) == 0.0 ? std::complex<double>(0.0) : s * s / denominator;
+}
+
 double modelPhase(const Parameters& p, double k)
 {
-    const HighPassModel model { p.b, p.c };
-    return k * p.phi + std::arg(model.response(k));
+    return k * p.phi + std::arg(normalisedResponse(p.b, p.c, k));
 }
 
 // Energy-weighted mean of sin² of what the model leaves: the phase it cannot explain, taken
@@ -77,7 +87,7 @@ Parameters withFundamentalInPhase(const std::vector<Observation>& observations, 
 {
     Parameters p { 0.0, b, c };
     const double theta1 = observations.front().theta;
-    double phi = theta1 - std::arg(HighPassModel { b, c }.response(1.0));
+    double phi = theta1 - std::arg(normalisedResponse(b, c, 1.0));
     // Modulo pi, nearest zero.
     phi -= pi * std::round(phi / pi);
     p.phi = phi;

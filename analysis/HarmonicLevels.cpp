@@ -32,18 +32,25 @@ std::vector<double> harmonicLevelsDb(const std::vector<double>& v, double omega,
 HarmonicComparison compareHarmonics(const std::vector<double>& table, const std::vector<double>& x,
                                     const std::vector<double>& y, std::size_t count)
 {
+    std::vector<double> clone(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        clone[i] = evaluateCurve(table, x[i]);
+    return compareOutputs(x, y, clone, count);
+}
+
+HarmonicComparison compareOutputs(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& clone, std::size_t count)
+{
     HarmonicComparison comparison;
-    const std::size_t n = std::min(x.size(), y.size());
+    const std::size_t n = std::min({ x.size(), y.size(), clone.size() });
     const std::vector<double> input(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     comparison.tone = findSteadyTone(input);
     if (!comparison.tone.found)
         return comparison;
-    std::vector<double> clone(n);
-    for (std::size_t i = 0; i < n; ++i)
-        clone[i] = evaluateCurve(table, input[i]);
     const std::vector<double> output(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::vector<double> cloned(clone.begin(), clone.begin() + static_cast<std::ptrdiff_t>(n));
     comparison.deviceDb = harmonicLevelsDb(output, comparison.tone.omega, count);
-    comparison.cloneDb = harmonicLevelsDb(clone, comparison.tone.omega, count);
+    comparison.cloneDb = harmonicLevelsDb(cloned, comparison.tone.omega, count);
     comparison.measured =
         count > 0 && std::isfinite(comparison.deviceDb.front()) && std::isfinite(comparison.cloneDb.front());
     return comparison;

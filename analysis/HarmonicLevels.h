@@ -31,4 +31,7 @@ struct HarmonicComparison
 // x and y sample for sample (the longer one is cut); y in any units.
 HarmonicComparison compareHarmonics(const std::vector<double>& table, const std::vector<double>& x,
                                     const std::vector<double>& y, std::size_t count = comparedHarmonics);
+// The same with the clone's output given: what a clone of the device played on x.
+HarmonicComparison compareOutputs(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& clone, std::size_t count = comparedHarmonics);
 } // namespace analysis

@@ -33,7 +33,8 @@ struct FrozenCurveVerdict
 
 // Judges the published curve on the pairs it was fitted from, as the tool judges a recording it
 // measured: branch gap, reproduction error of this method and the other, drift, covered range,
-// and the filters around the curve. Nothing is aligned or searched again.
+// the filters around the curve, and its clone on the captured pairs before the measured window
+// when the capture holds any (the device's validation). Nothing is searched again.
 FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve);
 
 // Judges each published curve on a thread of its own. A judgement describes the curve it was

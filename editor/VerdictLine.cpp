@@ -31,6 +31,8 @@ juce::String reasonText(const Reason& reason)
         return "echo";
     case Reason::Kind::NoisyReturn:
         return "return only " + decibels(reason.amount) + " above its noise";
+    case Reason::Kind::CloneUnlike:
+        return "its clone sounds unlike it";
     }
     return {};
 }
@@ -79,5 +81,9 @@ juce::String verdictLine(const FrozenCurveVerdict& verdict)
     const auto filters = filtersText(verdict);
     if (filters.isNotEmpty())
         parts.add(filters);
+    if (device.validation && device.validation->measured())
+        parts.add(juce::String("ESR ") + analysis::esrText(device.validation->esr) + " on " +
+                  juce::String(device.validation->seconds, 1) + " s held out: " +
+                  analysis::bandName(device.validation->band()));
     return parts.joinIntoString(juce::String::fromUTF8(" \xc2\xb7 "));
 }

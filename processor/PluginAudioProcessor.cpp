@@ -73,6 +73,9 @@ void PluginAudioProcessor::captureAndRefit()
     const auto capacity = static_cast<size_t>(captureBuffer.getCapacity());
     captureX.resize(capacity);
     captureY.resize(capacity);
+    // Read first: the copy holds at least these, the older rest of it is zeros.
+    capturedPairs = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(capacity),
+                                                               std::max<std::int64_t>(0, captureBuffer.totalWritten.load())));
     captureBuffer.readLatest(captureX.data(), captureY.data(), captureBuffer.getCapacity());
     refitTransferFunction();
 }
@@ -111,15 +114,21 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = captureX, y = captureY, settings, smoothing, method,
+            [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, settings, smoothing, method,
              sampleRate = getSampleRate()]
             {
                 std::shared_ptr<const PublishedMeasurement> measurement;
                 if (auto capture = analysis::prepareCapture(x, y, settings))
                     if (auto fit = analysis::fitCurve(*capture, method, smoothing))
+                    {
+                        const auto first = static_cast<std::ptrdiff_t>(x.size() - std::min(held, x.size()));
+                        auto captured = std::make_shared<CapturedPairs>();
+                        captured->x.assign(x.begin() + first, x.end());
+                        captured->y.assign(y.begin() + first, y.end());
                         measurement = std::make_shared<const PublishedMeasurement>(PublishedMeasurement {
                             std::make_shared<const analysis::PreparedCapture>(std::move(*capture)), std::move(*fit),
-                            sampleRate });
+                            sampleRate, std::move(captured) });
+                    }
                 juce::MessageManager::callAsync(
                     [this, alive, measurement]
                     {

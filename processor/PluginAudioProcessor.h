@@ -131,6 +131,7 @@ private:
 
     std::vector<double> captureX;
     std::vector<double> captureY;
+    std::size_t capturedPairs = 0; // of captureX and captureY really captured: the newest ones
     std::shared_ptr<const PublishedMeasurement> published;
     std::thread refitThread;
     std::atomic<bool> refitInProgress { false };

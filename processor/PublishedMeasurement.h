@@ -4,6 +4,14 @@
 #include "analysis/MeasurementPipeline.h"
 
 #include <memory>
+#include <vector>
+
+// The pairs a capture really held, oldest first, as they were captured (not aligned).
+struct CapturedPairs
+{
+    std::vector<double> x;
+    std::vector<double> y;
+};
 
 // The curve the processor shows and exports, with what it was measured from: the prepared
 // pairs, the filters found around the curve and the fit. Immutable once published, so that the
@@ -13,4 +21,7 @@ struct PublishedMeasurement
     std::shared_ptr<const analysis::PreparedCapture> capture; // shared by re-smoothed versions
     analysis::CurveFit fit;
     double sampleRate = 0.0;
+    // What the capture held, its newest pairs measured: those before them validate the clone.
+    // Null when not known.
+    std::shared_ptr<const CapturedPairs> captured;
 };

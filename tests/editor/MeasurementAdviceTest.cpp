@@ -335,6 +335,50 @@ TEST(EditorMeasurementAdvice, AFrozenSteadyToneIsCheckedForDriftWithoutFilterCom
         EXPECT_NE(note.kind, analysis::VerdictNote::Kind::NoSteadyTone);
 }
 
+// The ring holds the longest capture: a shorter one leaves the pairs before it to validate the
+// clone on, the longest leaves none and nothing is shown.
+TEST(EditorMeasurementAdvice, TheCloneIsValidatedOnTheCapturedPairsBeforeTheMeasuredWindow)
+{
+    struct Case
+    {
+        float lengthChoice; // the raw choice: 0 is 16k, 3 is 128k
+        int pushed;
+        double heldOutSeconds; // 0: no validation
+    };
+    const Case cases[] = {
+        { 0.0f, 20000, (20000.0 - 16384.0) / 48000.0 }, // 16k after 20000 pairs
+        { 0.0f, 200000, 16384.0 / 48000.0 },            // 16k: as long as the window
+        { 3.0f, kLongestCaptureSamples + 1000, 0.0 }, // 128k: the ring holds no more
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pushed);
+        EditorFixture f;
+        juce::uint32 clock = 0;
+        Access::setClock(*f.editor, [&clock] { return clock; });
+        f.processor.setRateAndBufferSizeDetails(48000.0, 512); // the seconds of material need the rate
+        setParameter(f.processor, ParameterIds::captureLength, c.lengthChoice);
+        pushDistortedSine(f.processor, c.pushed);
+        f.click(Access::freeze(*f.editor));
+        const auto idleText = [&f] { return Access::tooltip(*f.editor).getIdleText(); };
+        ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }));
+
+        const auto verdict = judgeFrozenCurve(frozenCurveOf(f.processor));
+        if (c.heldOutSeconds == 0.0)
+        {
+            EXPECT_FALSE(verdict.device.validation.has_value());
+            EXPECT_FALSE(idleText().contains("ESR")) << idleText();
+            continue;
+        }
+        ASSERT_TRUE(verdict.device.validation.has_value());
+        EXPECT_EQ(verdict.device.validation->material, analysis::ValidationMaterial::heldOutTake);
+        EXPECT_NEAR(verdict.device.validation->seconds, c.heldOutSeconds, 1e-3);
+        EXPECT_LT(verdict.device.validation->esr, 1e-3);
+        EXPECT_TRUE(idleText().endsWith(" s held out: great")) << idleText();
+        EXPECT_TRUE(verdict.device.isStatic);
+    }
+}
+
 TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFilters)
 {
     using Reason = analysis::VerdictReason;
@@ -357,6 +401,14 @@ TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFil
         v.filters.tone.omega = 2.0 * M_PI * 110.0 / 48000.0;
         v.filters.after.b = 2.0 * M_PI * cornerHz / 48000.0;
         v.filtersCompensated = compensated;
+        return v;
+    };
+    const auto validated = [](FrozenCurveVerdict v, double esr)
+    {
+        analysis::CloneValidation validation;
+        validation.esr = esr;
+        validation.seconds = 1.6;
+        v.device.validation = validation;
         return v;
     };
     auto noFiltersFound = verdictWith({}, std::nullopt);
@@ -383,6 +435,12 @@ TEST(VerdictLine, SaysStaticOrWhyNotThenTheErrorTheRangeTheBetterMethodAndTheFil
           "better (-61.0 dB)" },
         { verdictWith({ { Reason::Kind::NoisyReturn, 21.04, 0.0, 30.0 } }, std::nullopt),
           "Not static: return only 21.0 dB above its noise \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00" },
+        { validated(verdictWith({}, std::nullopt), 0.00041),
+          "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 ESR 0.0004 on 1.6 s held out: "
+          "great" },
+        { validated(verdictWith({ { Reason::Kind::CloneUnlike, 0.31, 1.6, 0.1 } }, std::nullopt), 0.31),
+          "Not static: its clone sounds unlike it \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 "
+          "ESR 0.3100 on 1.6 s held out: poor" },
         { withFilters(verdictWith({}, std::nullopt), false, 50.0),
           "Static curve \xc2\xb7 error -48.2 dB \xc2\xb7 input -0.98 to 1.00 \xc2\xb7 high-pass 50 Hz after" },
         { withFilters(verdictWith({}, std::nullopt), true, 4.04),

@@ -79,3 +79,27 @@ TEST(EditorScreenshots, WritesTheCrowdedStates)
     Access::showArtistNameDialog(e, false);
     writePng(e, "artist-dialog-over-warning.png");
 }
+
+// The help strip once the frozen curve is judged: the verdict with its validation figure.
+TEST(EditorScreenshots, WritesTheFrozenVerdict)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    juce::uint32 clock = 0;
+    Access::setClock(e, [&clock] { return clock; });
+    f.processor.setRateAndBufferSizeDetails(48000.0, 512);
+    f.processor.sidechainConnected = true;
+    setParameter(f.processor, ParameterIds::captureLength, 0.0f);
+    pushDistortedSine(f.processor, 40000);
+    f.click(Access::freeze(e));
+    for (int i = 0; i < 400 && Access::tooltip(e).getIdleText().isEmpty(); ++i)
+    {
+        clock += PluginProcessorEditor::kEditorTimerIntervalMs;
+        f.tick();
+        pumpMessagesFor(5);
+    }
+    ASSERT_TRUE(Access::tooltip(e).getIdleText().contains("held out")) << Access::tooltip(e).getIdleText();
+    // The pointer leaves the controls, as it does when one reads the strip.
+    Access::tooltip(e).updateForScreenPosition(e.getScreenPosition() + juce::Point<int>(350, 200));
+    writePng(e, "frozen-verdict.png");
+}

@@ -24,6 +24,9 @@ struct GearCase
     chains::Device device; // the device with memory, when there is no curve
     chains::Chain chain;
     double tolerance; // of the curve's shape (offset and scale aside)
+    // Of the clone's ESR on the markers: a second-order high-pass before the curve is played as
+    // the first-order one with its phase at the tone, which misses the markers' low band.
+    double validationEsr = 2e-3;
 };
 
 void PrintTo(const GearCase& c, std::ostream* os)
@@ -46,7 +49,7 @@ const chains::Chain strong { { { 2, 40.0 } }, { { 1, 40.0 }, { 2, 1.0 } }, true,
 const GearCase gearCases[] = {
     { "softClipBehindAnInterfaceInput", 48000.0, chains::softClip, nullptr, interface, 1e-2 },
     { "softClipInCouplingCapacitors", 48000.0, chains::softClip, nullptr, coupled, 1e-2 },
-    { "tubeLikeInStrongFiltersAt44k", 44100.0, chains::tubeLike, nullptr, strong, 1e-2 },
+    { "tubeLikeInStrongFiltersAt44k", 44100.0, chains::tubeLike, nullptr, strong, 1e-2, 0.05 },
     { "tubeLikeOneHertzBeforeAt96k",
       96000.0,
       chains::tubeLike,
@@ -58,8 +61,9 @@ const GearCase gearCases[] = {
       chains::hardClip,
       nullptr,
       { { { 2, 40.0 } }, { { 2, 40.0 } }, true, 800.0 },
-      2e-2 },
-    { "hardKneeBehindCouplingAt44k", 44100.0, kneeWithTwoSlopes, nullptr, coupled, 2e-2 },
+      2e-2,
+      0.05 },
+    { "hardKneeBehindCouplingAt44k", 44100.0, kneeWithTwoSlopes, nullptr, coupled, 2e-2, 0.01 },
     { "compressorInCouplingCapacitors", 48000.0, nullptr, chains::compressor(), coupled, 0.0 },
     { "echoInCouplingCapacitors", 48000.0, nullptr, chains::echo(), coupled, 0.0 },
     { "backlashInCouplingCapacitors", 48000.0, nullptr, chains::backlash(), coupled, 0.0 },
@@ -86,8 +90,15 @@ TEST_P(FilteredGear, IsMeasuredBetweenItsFilters)
     ASSERT_TRUE(report.isObject());
     const bool isStatic = c.curve != nullptr;
     EXPECT_EQ(static_cast<bool>(report["static"]), isStatic) << run.out;
+    // The clone proves itself on the probe's markers, which the curve was not fitted on.
+    const auto& validation = report["validation"];
+    ASSERT_TRUE(validation.isObject()) << run.out;
+    EXPECT_EQ(validation["material"].toString(), "markers");
+    EXPECT_NEAR(static_cast<double>(validation["seconds"]), 0.4, 1e-9);
     if (!isStatic)
         return;
+    EXPECT_LT(static_cast<double>(validation["esr"]), c.validationEsr) << run.out;
+    EXPECT_NE(run.out.find("\nvalidation  ESR "), std::string::npos) << run.out;
 
     EXPECT_NEAR(static_cast<double>(report["latencySamples"]), c.chain.delay, 1.5);
     const auto& filters = report["filters"];

@@ -5,7 +5,9 @@
 #include "picture/Picture.h"
 #include "measurement/MeasurePicture.h"
 #include "analysis/CurveTable.h"
+#include "analysis/DeviceClone.h"
 #include "analysis/HarmonicLevels.h"
+#include "analysis/LinearFilter.h"
 #include "ui_core/Theme.h"
 
 #include <gtest/gtest.h>
@@ -468,6 +470,10 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
     prepared.settings.method = EstimationMethod::Mean;
     prepared.settings.smoothing = 30;
     prepared.recording.sampleRate = rate;
+    for (double x : capture.x)
+        prepared.recording.x.push_back(capture.peakX * x);
+    prepared.recording.y = capture.y;
+    const analysis::DeviceClone clone { rate, capture.peakX, 1.0, {}, {}, fit.curve };
     prepared.alignment.source = analysis::LatencySource::Marker;
     prepared.alignment.marker.delay = 4321.0;
     analysis::DeviceVerdict verdict;
@@ -475,7 +481,7 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
     verdict.reasons.push_back({ analysis::VerdictReason::Kind::Drift, 0.014, 0.0, 0.01 });
     verdict.hysteresis = 0.001;
 
-    const auto content = varenne_cli::measurePicture(result, prepared, verdict, "device.tfunc");
+    const auto content = varenne_cli::measurePicture(result, prepared, verdict, clone, "device.tfunc");
     EXPECT_EQ(content.title, juce::StringArray({ "device.tfunc", "Mean", "capture 64k", "smoothing 30" }));
     ASSERT_EQ(content.pairs.size(), capture.x.size());
     for (size_t i = 0; i < content.pairs.size(); i += 97)
@@ -493,6 +499,18 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
     EXPECT_EQ(content.figures[2], "Delay: Y lags X by 4321.00 samples, from the probe's marker");
     EXPECT_EQ(content.figures[3], "Filters: not estimated");
 
+    // The bars compare the device with its clone, filters and all: a high-pass after the curve
+    // near the tone weakens the clone's fundamental against its harmonics, as apply --report plays it.
+    auto filtered = clone;
+    filtered.after.sections.push_back(analysis::bilinearHighPass(2.0 * pi * toneHz / rate, 0.0));
+    const auto withFilter = varenne_cli::measurePicture(result, prepared, verdict, filtered, "device.tfunc");
+    ASSERT_TRUE(withFilter.harmonics.measured);
+    const auto expected = analysis::harmonicLevelsDb(filtered.play(prepared.recording.x), withFilter.harmonics.tone.omega,
+                                                     analysis::comparedHarmonics);
+    EXPECT_NEAR(withFilter.harmonics.cloneDb[1], expected[1], 1e-9);
+    EXPECT_GT(withFilter.harmonics.cloneDb[1], content.harmonics.cloneDb[1] + 1.0);
+    EXPECT_EQ(withFilter.harmonics.deviceDb, content.harmonics.deviceDb);
+
     // Not a steady tone: no harmonics, no figures.
     std::uint32_t state = 1;
     for (auto& x : capture.x)
@@ -500,7 +518,8 @@ TEST(MeasurePicture, ShowsTheMeasurementsPairsAndFigures)
         state = state * 1664525u + 1013904223u;
         x = static_cast<double>(state) / 4294967296.0 - 0.5;
     }
-    const auto noise = varenne_cli::measurePicture(result, prepared, verdict, "device.tfunc");
+    prepared.recording.x = capture.x;
+    const auto noise = varenne_cli::measurePicture(result, prepared, verdict, clone, "device.tfunc");
     EXPECT_FALSE(noise.harmonics.measured);
     EXPECT_TRUE(noise.figures.isEmpty());
     EXPECT_EQ(varenne_cli::defaultPictureSize(noise), std::pair(640, 640));

@@ -8,15 +8,17 @@
 #include "audio_files/AudioFileReader.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
+#include "measurement/CloneReport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace varenne_cli
 {
-const char* const applyHelp = R"(usage: varenne-probe apply CURVE.tfunc IN -o OUT.wav
+const char* const applyHelp = R"(usage: varenne-probe apply CURVE.tfunc IN -o OUT.wav [--report R.json]
 
 Plays IN through the measured curve, so the clone can be auditioned. IN is scaled as the
 measurement scaled its X: divided by its peak (over all channels), so that its loudest sample
@@ -24,6 +26,15 @@ reaches the end of the curve's input range -1 .. +1. Each sample then takes the 
 (linear interpolation between the 16384 table entries). The curve's output is written as it is
 (its peak of 1 is full scale) to a 32-bit float WAV with IN's sample rate and channels. A curve
 holding NaN, infinity or values beyond what a 32-bit float can hold is refused.
+
+--report R.json   play IN as the measured device would: R.json is the report measure or
+                  capture wrote with the curve. IN is taken as it stands, in dBFS (not scaled
+                  to its own peak): divided by X's peak over the measured window, it goes
+                  through the filter found before the curve, the curve, the filter found
+                  after it, and is scaled to Y's level, so OUT is in the device's own units.
+                  Each channel is played separately. IN must have the report's sample rate;
+                  a report that cannot be read or whose filters hold a number that is not
+                  finite is refused, and nothing is written.
 )";
 
 namespace
@@ -59,11 +70,35 @@ double peakOf(audio_files::AudioFileReader& reader)
                         });
     return peak;
 }
+
+// IN through the measured device, channel by channel; each channel is held whole, as its
+// filters run over all of it.
+void playClone(juce::OutputStream& stream, audio_files::AudioFileReader& reader, const analysis::DeviceClone& clone)
+{
+    if (reader.getLength() > std::numeric_limits<int>::max())
+        fail(reader.getFile().getFullPathName() + ": too long to be played as the device in one piece");
+    const auto channels = reader.read(0, reader.getLength());
+    juce::AudioBuffer<float> played(reader.getNumChannels(), static_cast<int>(reader.getLength()));
+    for (int c = 0; c < reader.getNumChannels(); ++c)
+    {
+        const auto out = clone.play(channels[static_cast<size_t>(c)]);
+        float* samples = played.getWritePointer(c);
+        for (size_t i = 0; i < out.size(); ++i)
+            samples[i] = toFloat(out[i]);
+    }
+    audio_files::writeFloatWavHeader(stream, reader.getNumChannels(), reader.getSampleRate(), reader.getLength());
+    audio_files::writeFloatFrames(stream, played, played.getNumSamples());
+}
+
+juce::String rateText(double rate)
+{
+    return juce::String(rate, rate == std::floor(rate) ? 0 : 2) + " Hz";
+}
 } // namespace
 
 int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostream&)
 {
-    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "-o" } });
+    const Arguments arguments(args, { { "--help", false }, { "-h", false }, { "-o" }, { "--report" } });
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << applyHelp;
@@ -78,7 +113,11 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
     const auto curveFile = fileFromArgument(arguments.positionals()[0]);
     const auto input = fileFromArgument(arguments.positionals()[1]);
     const auto target = fileFromArgument(*arguments.value("-o"));
-    audio_files::OutputFiles files({ curveFile, input });
+    const auto report = arguments.value("--report");
+    std::vector<juce::File> inputs { curveFile, input };
+    if (report)
+        inputs.push_back(fileFromArgument(*report));
+    audio_files::OutputFiles files(inputs);
     files.check(target);
 
     const auto curve = readCurveFile(curveFile);
@@ -86,6 +125,21 @@ int runApplyCommand(const juce::StringArray& args, std::ostream& out, std::ostre
     requireCurveFitsFloatWav(curve, curveFile);
 
     audio_files::AudioFileReader reader(input);
+    if (report)
+    {
+        auto clone = readCloneReport(inputs.back());
+        if (reader.getSampleRate() != clone.sampleRate)
+            fail(input.getFullPathName() + " is at " + rateText(reader.getSampleRate()) + ", but " +
+                 inputs.back().getFullPathName() + " describes the device at " + rateText(clone.sampleRate) +
+                 ": its filters play only at that rate; resample IN to it");
+        clone.curve = curve.table;
+        files.add(target, [&](juce::OutputStream& stream) { playClone(stream, reader, clone); });
+        files.commit();
+        out << "wrote " << target.getFullPathName() << " (" << reader.getLength() << " samples, "
+            << reader.getNumChannels() << (reader.getNumChannels() == 1 ? " channel" : " channels")
+            << ", played as the measured device)\n";
+        return 0;
+    }
     const double peak = peakOf(reader);
     if (!(peak > 0.0))
         fail("the input is silent: it has no peak to scale to the curve's range");

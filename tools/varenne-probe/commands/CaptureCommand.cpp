@@ -29,7 +29,8 @@ full-duplex stream, sample for sample, and measures it exactly as
 
   varenne-probe measure PROBE.wav --output-wav RETURN.wav -o CURVE.tfunc
 
-does: the same engine, verdict, report and printed results. The take lasts the probe's 7.2 s
+does: the same engine, verdict, validation on the probe's markers, report and printed
+results. The take lasts the probe's 7.2 s
 and 1 s more; a line on stderr each second tells how far it is.
 
   --api jack|alsa         the audio back-end (default: JACK when a JACK server runs, else ALSA)
@@ -42,7 +43,8 @@ and 1 s more; a line on stderr each second tells how far it is.
   --rate HZ               the sample rate, which the device must run at (default: the JACK
                           server's rate; on ALSA 48000 where the device offers it)
   -o CURVE.tfunc          the preset file to write
-  --report R.json         also write what was measured and the verdict as a JSON object
+  --report R.json         also write what was measured and the verdict as a JSON object,
+                          with the levels and the clone that apply --report plays
   --plot P.png            also draw the curve over the measured X/Y pairs
   --keep-recording RETURN.wav
                           also keep the return as a mono 32-bit float WAV; measuring it with

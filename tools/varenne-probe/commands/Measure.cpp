@@ -38,10 +38,12 @@ file.
   --auto-latency      accepted for older scripts: the delay is found by default
   --artist NAME       artist name in the file (default: the stored artist name)
   --plot PLOT.png     also draw the curve over the measured X/Y pairs, the covered input
-                      range and, on a steady tone, the device's harmonics against the
-                      curve's with the verdict
+                      range and, on a steady tone, the device's harmonics against its
+                      clone's (what apply --report plays) with the verdict
   --size WxH          plot size in pixels (default 640x640, 1280x640 with the harmonics)
-  --report R.json     also write what was measured and the verdict as a JSON object
+  --report R.json     also write what was measured and the verdict as a JSON object, with
+                      X's and Y's peaks in dBFS and the device's clone: the filters found
+                      before and after the curve, playable by apply --report
 
 Without latency options the delay between X and Y is found over the measured part and up to
 2 s either way, with its sign, and taken out: Y is moved by its whole samples and the
@@ -78,6 +80,16 @@ error of both methods (limit -30 dB), the drift of the output's gain over a stea
 the noise of its lead-in (what varies about its mean: an offset is no noise) is named as a
 recording problem. The method line names the method written, and the
 report's notes follow.
+
+Every measurement proves itself on material the curve was not fitted on: the clone (the
+curve between the filters found, at X's and Y's levels, as apply --report plays it) plays
+X there and is compared with Y by the error-to-signal ratio ESR = sum (Y - clone)^2 / sum Y^2.
+For the probe that material is its two markers; for a take, the stretch just before the
+measured window, up to the window's length (none when the take has no such stretch). The
+line reads "validation  ESR 0.0004 on 1.6 s the curve was not fitted on: great" (4 decimals,
+scientific notation below 0.0001), with the band great up to 0.01, fair up to 0.1 and poor
+above; a device static by every other check whose ESR is above 0.1 is not static: its clone
+would not sound like it.
 )";
 
 int runMeasureCommand(const juce::StringArray& args, std::ostream& out, std::ostream& err)

@@ -4,6 +4,7 @@
 #include "measurement/MeasureReport.h"
 #include "MethodNames.h"
 #include "measurement/VerdictText.h"
+#include "analysis/CloneValidation.h"
 #include "analysis/FilterDescription.h"
 #include "analysis/Frequency.h"
 
@@ -83,10 +84,23 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
     return "Filters: " + juce::String::fromUTF8(filters.highPassText().c_str()) + ", compensated" +
            (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
 }
+analysis::HarmonicComparison harmonicsOfClone(const MeasureResult& result, const PreparedMeasurement& prepared,
+                                              const analysis::DeviceClone& clone)
+{
+    const auto& recording = prepared.recording;
+    const std::size_t available = std::min(recording.x.size(), recording.y.size());
+    const auto length = std::min(available, static_cast<std::size_t>(std::max(0, result.captureLength)));
+    if (length == 0)
+        return {};
+    const auto played = analysis::playAligned(clone, recording.x, recording.y, result.latencyX, result.latencyY,
+                                              { { available - length, length } });
+    return analysis::compareOutputs(played.x, played.device, played.clone);
+}
 } // namespace
 
 PictureContent measurePicture(const MeasureResult& result, const PreparedMeasurement& prepared,
-                              const analysis::DeviceVerdict& verdict, const juce::String& curveName)
+                              const analysis::DeviceVerdict& verdict, const analysis::DeviceClone& clone,
+                              const juce::String& curveName)
 {
     const auto& settings = prepared.settings;
     const double sampleRate = prepared.recording.sampleRate;
@@ -103,8 +117,9 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
         content.peakXDbfs = 20.0 * std::log10(result.capture.peakX);
     content.covered = result.covered;
 
-    // The device's return against the curve on the input it was measured from.
-    content.harmonics = analysis::compareHarmonics(result.table(), result.capture.x, result.capture.returned());
+    // The device's return against its clone's on the input it was measured from, the clone
+    // playing the recording up to there so that its filters have settled.
+    content.harmonics = harmonicsOfClone(result, prepared, clone);
     if (!content.harmonics.measured)
         return content;
     if (sampleRate > 0.0)
@@ -115,6 +130,8 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     if (result.capture.filters.compensate)
         error << " with the filters found, " << decibels(result.curveOnlyErrorDb) << " with the curve alone";
     content.figures.add(error);
+    if (verdict.validation)
+        content.figures.add("Validation: " + juce::String(analysis::validationText(*verdict.validation)));
     content.figures.add(delayFigure(result, prepared));
     content.figures.add(filtersFigure(result, sampleRate));
     if (verdict.betterMethod)
@@ -125,10 +142,10 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
 }
 
 juce::MemoryBlock measurePicturePng(const MeasureResult& result, const PreparedMeasurement& prepared,
-                                    const analysis::DeviceVerdict& verdict, const juce::String& curveName,
-                                    const std::optional<std::pair<int, int>>& size)
+                                    const analysis::DeviceVerdict& verdict, const analysis::DeviceClone& clone,
+                                    const juce::String& curveName, const std::optional<std::pair<int, int>>& size)
 {
-    const auto picture = measurePicture(result, prepared, verdict, curveName);
+    const auto picture = measurePicture(result, prepared, verdict, clone, curveName);
     const auto [width, height] = size.value_or(defaultPictureSize(picture));
     return encodePng(renderPicture(picture, width, height));
 }

@@ -109,10 +109,11 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
 
     files.add(curveFile, result.presetData);
     if (plotFile)
-        files.add(*plotFile, measurePicturePng(result, prepared, verdict, curveFile.getFileName(), settings.plotSize));
+        files.add(*plotFile, measurePicturePng(result, prepared, verdict, measurement.clone, curveFile.getFileName(),
+                                                   settings.plotSize));
     if (reportFile)
     {
-        const auto json = measureReportJson(result, prepared, verdict);
+        const auto json = measureReportJson(result, prepared, verdict, measurement.clone);
         files.add(*reportFile, juce::MemoryBlock(json.toRawUTF8(), json.getNumBytesAsUTF8()));
     }
     files.commit();
@@ -199,6 +200,8 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
             << " dB with the curve alone (RMS(predicted Y - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
     else
         out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
+    if (verdict.validation)
+        out << "validation  " << analysis::validationText(*verdict.validation) << "\n";
     if (verdict.isStatic)
         out << "device        static\n";
     else

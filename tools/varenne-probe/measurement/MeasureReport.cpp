@@ -2,6 +2,7 @@
 #include "measurement/MeasureReport.h"
 
 #include "MethodNames.h"
+#include "measurement/CloneReport.h"
 #include "measurement/VerdictText.h"
 #include "analysis/Frequency.h"
 
@@ -80,6 +81,32 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     return root;
 }
 
+juce::var dbfs(double peak)
+{
+    return peak > 0.0 ? number(20.0 * std::log10(peak)) : juce::var();
+}
+
+juce::var levelsObject(const analysis::PreparedCapture& capture)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var root(object);
+    object->setProperty("xPeakDbfs", dbfs(capture.peakX));
+    object->setProperty("yPeakDbfs", dbfs(capture.returnedPeakY));
+    return root;
+}
+
+juce::var validationObject(const std::optional<analysis::CloneValidation>& validation)
+{
+    if (!validation || !validation->measured())
+        return {};
+    auto* object = new juce::DynamicObject();
+    const juce::var root(object);
+    object->setProperty("esr", number(validation->esr));
+    object->setProperty("seconds", number(validation->seconds));
+    object->setProperty("material", analysis::materialName(validation->material));
+    object->setProperty("band", analysis::bandName(validation->band()));
+    return root;
+}
 } // namespace
 
 double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared)
@@ -90,7 +117,7 @@ double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepare
 }
 
 juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
-                               const analysis::DeviceVerdict& verdict)
+                               const analysis::DeviceVerdict& verdict, const analysis::DeviceClone& clone)
 {
     const auto& alignment = prepared.alignment;
     const auto& found = alignment.marker;
@@ -147,6 +174,9 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     report->setProperty("noiseMarginDb", number(verdict.noiseMarginDb));
     report->setProperty("filters", filtersObject(result, prepared.recording.sampleRate));
     report->setProperty("notes", strings(describeNotes(verdict)));
+    report->setProperty("levels", levelsObject(result.capture));
+    report->setProperty("clone", cloneJson(clone));
+    report->setProperty("validation", validationObject(verdict.validation));
     return juce::JSON::toString(root) + "\n";
 }
 } // namespace varenne_cli

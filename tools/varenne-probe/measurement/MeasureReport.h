@@ -3,6 +3,7 @@
 
 #include "measurement/MeasureRecording.h"
 #include "measurement/ProbeMeasurement.h"
+#include "analysis/DeviceClone.h"
 #include "analysis/DeviceVerdict.h"
 
 #include <juce_core/juce_core.h>
@@ -14,6 +15,8 @@ namespace varenne_cli
 double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared);
 
 // The JSON object `measure --report` writes. Every number is finite; unknown values are null.
+// It describes the clone completely (but for the curve, which is the .tfunc's), so that
+// `apply --report` plays it.
 juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
-                               const analysis::DeviceVerdict& verdict);
+                               const analysis::DeviceVerdict& verdict, const analysis::DeviceClone& clone);
 } // namespace varenne_cli

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "measurement/MeasureTake.h"
 
+#include "analysis/CloneValidation.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -34,6 +37,22 @@ Measurement prepareFiles(const juce::File& input, const juce::File* output, cons
     return prepareTake(audio_files::readRecording(input, output, options.take, log), options, log);
 }
 
+namespace
+{
+// The probe's markers, or a take's stretch before its window, aligned as the pairs were.
+analysis::CloneValidation validate(const Measurement& m)
+{
+    const auto& recording = m.prepared.recording;
+    const auto& alignment = m.prepared.alignment;
+    const std::size_t available = std::min(recording.x.size(), recording.y.size());
+    const auto material =
+        alignment.probe
+            ? analysis::markerMaterial(alignment.probe->layout(), alignment.probeOffset, available)
+            : analysis::takeMaterial(available, static_cast<std::size_t>(m.result.captureLength));
+    return analysis::validateClone(m.clone, recording.x, recording.y, m.result.latencyX, m.result.latencyY, material);
+}
+} // namespace
+
 Measurement measureTake(audio_files::Recording recording, const MeasureOptions& options, std::ostream& log)
 {
     auto m = prepareTake(std::move(recording), options, log);
@@ -42,7 +61,9 @@ Measurement measureTake(audio_files::Recording recording, const MeasureOptions& 
     auto& alignment = m.prepared.alignment;
     if (alignment.source == analysis::LatencySource::Options)
         alignment.residualDelay = m.result.latencyX - m.result.latencyY;
-    m.verdict = analysis::assessDevice(m.result.capture, m.result.fits, &alignment);
+    m.clone = analysis::cloneOf(m.result.capture, m.result.fits.fit, m.prepared.recording.sampleRate);
+    const auto validation = validate(m);
+    m.verdict = analysis::assessDevice(m.result.capture, m.result.fits, &alignment, &validation);
     return m;
 }
 } // namespace varenne_cli

@@ -4,6 +4,7 @@
 #include "measurement/MeasureOptions.h"
 #include "measurement/MeasureRecording.h"
 #include "measurement/ProbeMeasurement.h"
+#include "analysis/DeviceClone.h"
 #include "analysis/DeviceVerdict.h"
 #include "audio_files/RecordingReader.h"
 
@@ -14,13 +15,14 @@
 namespace varenne_cli
 {
 // A whole measurement of a recording, as measure makes it: read, aligned, measured (with the
-// better method when it chooses) and judged: the printout, the report and the picture all speak
-// from this one verdict.
+// better method when it chooses), cloned, validated on material the curve was not fitted on and
+// judged: the printout, the report and the picture all speak from this one verdict and clone.
 struct Measurement
 {
     audio_files::Recording recording;
     PreparedMeasurement prepared;
     MeasureResult result;
+    analysis::DeviceClone clone; // at the recording's rate, in its units
     analysis::DeviceVerdict verdict;
 };
 Measurement measureFiles(const juce::File& input, const juce::File* output, const MeasureOptions& options,

@@ -52,6 +52,11 @@ juce::String describe(const Reason& reason, const analysis::DeviceVerdict& verdi
         return "a recording problem, not the device: the return stands only " + decibels(reason.amount) +
                " above its noise (limit " + decibels(reason.limit) +
                "); record the device's output louder or with less noise";
+    case Reason::Kind::CloneUnlike:
+        return "its clone will not sound like it: on " + juce::String(reason.at, 1) +
+               " s of material the curve was not fitted on it misses the device's output by an ESR of " +
+               juce::String(analysis::esrText(reason.amount)) + " (limit " +
+               juce::String(analysis::esrText(reason.limit)) + "), more than a static curve between filters can";
     }
     return {};
 }

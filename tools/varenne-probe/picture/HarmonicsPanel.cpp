@@ -137,7 +137,7 @@ void drawHarmonicsPanel(juce::Graphics& g, TextPlacer& text, const PictureFonts&
     const float swatch = 12.0f * s;
     for (const auto& [name, colour] :
          { std::pair { juce::String("device's return"), deviceColour() },
-           std::pair { juce::String("clone: the curve on the same input"), cloneColour() } })
+           std::pair { juce::String("clone: apply --report on the same input"), cloneColour() } })
     {
         const auto shownName = elided(name, fonts.label, area.getRight() - x - swatch - gap);
         if (text.place(shownName, fonts.label, labelColour,
