@@ -29,6 +29,10 @@ constexpr double afterTailSeconds = 0.02;
 // The high-pass corners tried for the filter after's long tail, in Hz.
 constexpr std::array<double, 14> afterCornersHz { 0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 14.0, 20.0, 28.0, 40.0, 56.0, 80.0 };
 
+constexpr int firstIterations = 40;
+constexpr int followingIterations = 3;
+constexpr std::array<double, 5> shelfGainsTried { -6.0, -3.0, 0.0, 3.0, 6.0 };
+
 struct Limits
 {
     Parameters lowest;
@@ -121,40 +125,67 @@ struct CurveOutputs
     {
         auto before = beforeFilter(shape, rate, toneOmega);
         before.fir.clear();
-        const auto delay = std::polar(1.0, -toneOmega * shape.delaySamples);
-        before.gain = 1.0 / std::abs(before.response(toneOmega) * delay);
+        before.gain = 1.0;
+        before.gain = 1.0 / std::abs(before.response(toneOmega));
+        // Bin by bin from e^(-i omega), kept once: the sections' values without a sine each.
         std::vector<Complex> response(n / 2 + 1);
+        const Complex delayStep = std::polar(1.0, -2.0 * pi * shape.delaySamples / static_cast<double>(n));
+        Complex delay = 1.0;
         for (size_t k = 0; k < response.size(); ++k)
         {
-            const double omega = 2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
-            response[k] = before.response(omega) * std::polar(1.0, -omega * shape.delaySamples);
+            if (k % 64 == 0)
+                delay = std::polar(1.0, -2.0 * pi * static_cast<double>(k) * shape.delaySamples / static_cast<double>(n));
+            const Complex z = unitDelays[k];
+            Complex h = before.gain;
+            for (const auto& section : before.sections)
+            {
+                const Complex denominator = 1.0 + z * (section.a1 + z * section.a2);
+                h *= std::norm(denominator) > 0.0 ? (section.b0 + z * (section.b1 + z * section.b2)) / denominator
+                                                  : Complex(0.0);
+            }
+            response[k] = h * delay;
+            delay *= delayStep;
         }
-        std::vector<std::vector<Complex>> u;
+        // Two levels at a time: one real signal in the real part, the other in the imaginary.
+        std::vector<std::vector<Complex>> u(spectra.x.size(), std::vector<Complex>(n / 2 + 1));
         std::vector<double> re(n), im(n);
-        for (const auto& x : spectra.x)
+        for (size_t first = 0; first < spectra.x.size(); first += 2)
         {
+            const bool pair = first + 1 < spectra.x.size();
+            std::fill(re.begin(), re.end(), 0.0);
+            std::fill(im.begin(), im.end(), 0.0);
             for (size_t k = 0; k <= n / 2; ++k)
             {
-                const Complex v = x[k] * response[k];
-                re[k] = v.real();
-                im[k] = v.imag();
+                const Complex a = spectra.x[first][k] * response[k];
+                const Complex b = pair ? spectra.x[first + 1][k] * response[k] : Complex(0.0);
+                // The spectrum of a + i b at k and at n - k.
+                const Complex iB(-b.imag(), b.real());
+                const Complex atK = a + iB;
+                re[k] = atK.real();
+                im[k] = atK.imag();
                 if (k > 0 && k < n / 2)
                 {
-                    re[n - k] = v.real();
-                    im[n - k] = -v.imag();
+                    const Complex atMirror = std::conj(a) + Complex(-std::conj(b).imag(), std::conj(b).real());
+                    re[n - k] = atMirror.real();
+                    im[n - k] = atMirror.imag();
                 }
             }
             fft(re, im, true);
+            const double scale = toInput / static_cast<double>(n);
             for (size_t i = 0; i < n; ++i)
             {
-                re[i] = outputScale * evaluateCurve(curve, re[i] / static_cast<double>(n) * toInput);
-                im[i] = 0.0;
+                re[i] = outputScale * evaluateCurve(curve, re[i] * scale);
+                im[i] = pair ? outputScale * evaluateCurve(curve, im[i] * scale) : 0.0;
             }
             fft(re, im, false);
-            std::vector<Complex> spectrum(n / 2 + 1);
             for (size_t k = 0; k <= n / 2; ++k)
-                spectrum[k] = { re[k], im[k] };
-            u.push_back(std::move(spectrum));
+            {
+                const Complex z(re[k], im[k]);
+                const Complex mirror = std::conj(Complex(re[(n - k) % n], im[(n - k) % n]));
+                u[first][k] = 0.5 * (z + mirror);
+                if (pair)
+                    u[first + 1][k] = Complex(0.0, -0.5) * (z - mirror);
+            }
         }
         return u;
     }
@@ -166,7 +197,16 @@ struct CurveOutputs
     double rate;
     double toneOmega;
     size_t n;
+    std::vector<Complex> unitDelays; // e^(-i omega) at bins 0 .. n/2
 };
+
+std::vector<Complex> unitDelaysOf(size_t n)
+{
+    std::vector<Complex> z(n / 2 + 1);
+    for (size_t k = 0; k < z.size(); ++k)
+        z[k] = std::polar(1.0, -2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
+    return z;
+}
 
 double energyOver(const Spectra& spectra, size_t lowestBin, size_t highestBin)
 {
@@ -200,6 +240,25 @@ std::vector<Complex> afterResponse(const Spectra& spectra, const std::vector<std
         a[k] = cross / (energy + 1e-12 * meanEnergy);
     }
     return a;
+}
+
+// The bins where the curve's outputs hold enough for the filter after to be measured there.
+std::vector<bool> measuredBins(const std::vector<std::vector<Complex>>& u)
+{
+    const size_t bins = u.front().size();
+    std::vector<double> energy(bins, 0.0);
+    double mean = 0.0;
+    for (const auto& level : u)
+        for (size_t k = 0; k < bins; ++k)
+        {
+            energy[k] += std::norm(level[k]);
+            mean += std::norm(level[k]);
+        }
+    mean /= static_cast<double>(bins);
+    std::vector<bool> measured(bins);
+    for (size_t k = 0; k < bins; ++k)
+        measured[k] = energy[k] > 1e-4 * mean;
+    return measured;
 }
 
 struct Fitted
@@ -267,11 +326,11 @@ bool solve(std::array<std::array<double, parameterCount + 1>, parameterCount> m,
 }
 
 // Levenberg-Marquardt within the limits, the Jacobian by forward differences.
-Parameters refine(const Objective& objective, Parameters p, const Limits& limits)
+Parameters refine(const Objective& objective, Parameters p, const Limits& limits, int iterations)
 {
     auto current = objective(p);
     double lambda = 1e-3;
-    for (int iteration = 0; iteration < 40; ++iteration)
+    for (int iteration = 0; iteration < iterations; ++iteration)
     {
         std::array<std::vector<double>, parameterCount> jacobian;
         for (size_t j = 0; j < static_cast<size_t>(parameterCount); ++j)
@@ -337,27 +396,45 @@ Parameters refine(const Objective& objective, Parameters p, const Limits& limits
 // The filter after as played: a high-pass section for its long low-frequency tail (the corner
 // pair that leaves the shortest response) and the rest as an impulse response of a few
 // milliseconds, tapered at its end.
-LinearFilter playableAfter(const std::vector<Complex>& a, size_t lowestBin, double sampleRate, double& lateEnergy)
+// The high-pass corners tried: all pairs, or those next to the pair found before.
+std::vector<std::array<size_t, 2>> cornerPairsToTry(const std::array<double, 2>* previous)
+{
+    std::vector<std::array<size_t, 2>> pairs;
+    const auto indexOf = [](double hz)
+    {
+        return static_cast<size_t>(std::find(afterCornersHz.begin(), afterCornersHz.end(), hz) - afterCornersHz.begin());
+    };
+    const size_t last = afterCornersHz.size() - 1;
+    for (size_t i = 1; i <= last; ++i)
+        for (size_t j = 0; j <= i; ++j)
+            if (!previous || (std::max(i, indexOf((*previous)[0])) - std::min(i, indexOf((*previous)[0])) <= 1 &&
+                              std::max(j, indexOf((*previous)[1])) - std::min(j, indexOf((*previous)[1])) <= 1))
+                pairs.push_back({ i, j });
+    return pairs;
+}
+
+LinearFilter playableAfter(const std::vector<Complex>& a, const std::vector<bool>& measured, size_t lowestBin,
+                           double sampleRate, const std::array<double, 2>* previousCorners,
+                           std::array<double, 2>& corners, double& lateEnergy)
 {
     const size_t n = 2 * (a.size() - 1);
     const auto lead = static_cast<size_t>(std::lround(afterLeadSeconds * sampleRate));
     const auto tail = static_cast<size_t>(std::lround(afterTailSeconds * sampleRate));
     const auto responseWith = [&](const BiquadSection* section)
     {
-        const auto withoutSection = [&](size_t k)
+        const auto sectionAt = [&](size_t k)
         {
-            if (!section)
-                return a[k];
-            const auto h = section->response(2.0 * pi * static_cast<double>(k) / static_cast<double>(n));
-            return std::abs(h) > 1e-9 ? a[k] / h : Complex(0.0);
+            return section ? section->response(2.0 * pi * static_cast<double>(k) / static_cast<double>(n))
+                           : Complex(1.0);
         };
-        // Below the band section the filter was not measured: what is left of it there is taken
-        // to be flat (the section's lowest bin), so the high-pass alone shapes the lowest octaves.
-        const Complex lowest = withoutSection(lowestBin);
+        // Below the band section what is left of the filter is taken to be flat (the section's
+        // lowest bin), so the high-pass alone shapes it: the mean it passes would otherwise trade
+        // with the curve's offset.
+        const Complex lowest = a[lowestBin] / sectionAt(lowestBin);
         std::vector<double> re(n, 0.0), im(n, 0.0);
         for (size_t k = 0; k <= n / 2; ++k)
         {
-            const Complex r = k < lowestBin ? lowest : withoutSection(k);
+            const Complex r = k >= lowestBin ? a[k] / sectionAt(k) : lowest;
             re[k] = r.real();
             im[k] = r.imag();
             if (k > 0 && k < n / 2)
@@ -386,21 +463,25 @@ LinearFilter playableAfter(const std::vector<Complex>& a, size_t lowestBin, doub
     std::optional<BiquadSection> best;
     auto bestResponse = responseWith(nullptr);
     double bestLate = lateOf(bestResponse);
-    for (size_t i = 1; i < afterCornersHz.size(); ++i)
-        for (size_t j = 0; j <= i; ++j)
+    // A filter that passes the curve's mean (measured where the curve is not symmetric) has no
+    // high-pass.
+    const bool passesMean = measured[0] && std::abs(a[0]) > 0.1 * std::abs(a[lowestBin]);
+    corners = { 0.0, 0.0 };
+    for (const auto& [i, j] : passesMean ? std::vector<std::array<size_t, 2>> {} : cornerPairsToTry(previousCorners))
+    {
+        const double p1 = 2.0 * std::tan(pi * afterCornersHz[i] / sampleRate);
+        const double p2 = 2.0 * std::tan(pi * afterCornersHz[j] / sampleRate);
+        const auto section = bilinearHighPass(p1 + p2, p1 * p2);
+        auto r = responseWith(&section);
+        const double late = lateOf(r);
+        if (late < bestLate)
         {
-            const double p1 = 2.0 * std::tan(pi * afterCornersHz[i] / sampleRate);
-            const double p2 = 2.0 * std::tan(pi * afterCornersHz[j] / sampleRate);
-            const auto section = bilinearHighPass(p1 + p2, p1 * p2);
-            auto r = responseWith(&section);
-            const double late = lateOf(r);
-            if (late < bestLate)
-            {
-                best = section;
-                bestLate = late;
-                bestResponse = std::move(r);
-            }
+            best = section;
+            bestLate = late;
+            bestResponse = std::move(r);
+            corners = { afterCornersHz[i], afterCornersHz[j] };
         }
+    }
     lateEnergy = bestLate;
 
     LinearFilter filter;
@@ -439,6 +520,30 @@ void delayPeriod(std::vector<double>& period, double d)
     fft(period, im, true);
     for (double& v : period)
         v /= static_cast<double>(n);
+}
+// A low shelf and a high shelf both tilt the band, and the fit can settle on the wrong one:
+// it starts from the best of a few tilts of each.
+Parameters coarseStart(const Objective& objective, const Parameters& start, const Limits& limits)
+{
+    Parameters best = start;
+    double bestMisfit = objective(start).misfit;
+    for (double low : shelfGainsTried)
+        for (double high : shelfGainsTried)
+        {
+            Parameters p = start;
+            p[1] = std::log(200.0);
+            p[2] = low;
+            p[3] = std::log(3000.0);
+            p[4] = high;
+            p = clamped(p, limits);
+            const double misfit = objective(p).misfit;
+            if (misfit < bestMisfit)
+            {
+                best = p;
+                bestMisfit = misfit;
+            }
+        }
+    return best;
 }
 } // namespace
 
@@ -479,7 +584,7 @@ std::optional<BandSection> bandSectionOf(const Probe& probe, const std::vector<d
 
 std::optional<BandFilters> identifyBandFilters(const BandSection& band, const std::vector<double>& curve,
                                                double inputPeak, double outputScale, double toneOmega,
-                                               const BeforeShape* start, bool refineBefore)
+                                               const BandFilters* previous, bool refineBefore)
 {
     if (band.levels.empty() || curve.size() < 2 || !(inputPeak > 0.0) || !(outputScale > 0.0) ||
         !(band.sampleRate > 0.0))
@@ -501,20 +606,25 @@ std::optional<BandFilters> identifyBandFilters(const BandSection& band, const st
     if (lowestBin >= highestBin)
         return std::nullopt;
 
-    const CurveOutputs outputs { spectra, curve, 1.0 / inputPeak, outputScale, band.sampleRate, toneOmega, n };
+    const CurveOutputs outputs { spectra, curve, 1.0 / inputPeak, outputScale, band.sampleRate, toneOmega, n,
+                                 unitDelaysOf(n) };
     const Objective objective { spectra, outputs, lowestBin, highestBin, energyOver(spectra, lowestBin, highestBin) };
     const auto limits = limitsAt(band.sampleRate);
     const BeforeShape flat { 2.0, 200.0, 0.0, 3000.0, 0.0, 0.0 };
-    auto p = clamped(parametersOf(start ? *start : flat), limits);
+    auto p = clamped(parametersOf(previous ? previous->shape : flat), limits);
+    // From a shape found before (the curve has moved a little since), a few steps follow it.
     if (refineBefore)
-        p = refine(objective, p, limits);
+        p = previous ? refine(objective, p, limits, followingIterations)
+                     : refine(objective, coarseStart(objective, p, limits), limits, firstIterations);
 
     BandFilters filters;
     filters.shape = shapeOf(p);
     filters.before = beforeFilter(filters.shape, band.sampleRate, toneOmega);
     const auto u = outputs(filters.shape);
     filters.misfit = objective(p).misfit;
-    filters.after = playableAfter(afterResponse(spectra, u), lowestBin, band.sampleRate, filters.lateEnergy);
+    filters.after = playableAfter(afterResponse(spectra, u), measuredBins(u), lowestBin, band.sampleRate,
+                                  previous ? &previous->afterCornersHz : nullptr, filters.afterCornersHz,
+                                  filters.lateEnergy);
     if (!std::isfinite(filters.misfit))
         return std::nullopt;
     return filters;

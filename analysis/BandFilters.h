@@ -4,6 +4,7 @@
 #include "analysis/LinearFilter.h"
 #include "analysis/Probe.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -53,13 +54,16 @@ struct BandFilters
     LinearFilter after;  // from the curve's output (times outputScale) to Y
     double misfit = 0.0; // of the band section's energy, what the filters and the curve leave
     double lateEnergy = 0.0; // of the after filter's response beyond its few milliseconds: an echo's
+    // The corners of the filter after's high-pass section, in Hz (0: none).
+    std::array<double, 2> afterCornersHz {};
 };
 
 // Identifies the filters between which `curve` (input in units of inputPeak, output times
 // outputScale) reproduces the band section best. toneOmega: where the filter before has unit gain.
-// Without `refineBefore` the filter before is taken as `start` (flat when none) and only the one
-// after is measured.
+// From `previous` (the filters found around a curve a little different) it follows them with a
+// few steps. Without `refineBefore` the filter before is taken as it was (flat when there is no
+// previous) and only the one after is measured.
 std::optional<BandFilters> identifyBandFilters(const BandSection& band, const std::vector<double>& curve,
                                                double inputPeak, double outputScale, double toneOmega,
-                                               const BeforeShape* start = nullptr, bool refineBefore = true);
+                                               const BandFilters* previous = nullptr, bool refineBefore = true);
 } // namespace analysis

@@ -2,6 +2,8 @@
 #include "analysis/CloneValidation.h"
 
 #include "analysis/CaptureAlignment.h"
+#include "analysis/LinearFilter.h"
+#include "estimation/CaptureLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,28 @@ ValidationBand CloneValidation::band() const noexcept
         return ValidationBand::great;
     return esr <= ValidationBands::fair ? ValidationBand::fair : ValidationBand::poor;
 }
+
+namespace
+{
+double sanitisedLatency(double latency)
+{
+    return std::isfinite(latency) ? std::clamp(latency, 0.0, static_cast<double>(kMaxLatencySamples)) : 0.0;
+}
+
+// v delayed by d samples (0 <= d): whole samples by moving it, the fraction exactly below 0.45
+// of the rate.
+std::vector<double> delayedBy(const std::vector<double>& v, double d)
+{
+    const double whole = std::floor(d);
+    auto out = fractionalDelay(d - whole).process(v);
+    const auto shift = static_cast<std::size_t>(whole);
+    if (shift == 0)
+        return out;
+    out.insert(out.begin(), std::min(shift, out.size()), 0.0);
+    out.resize(v.size());
+    return out;
+}
+} // namespace
 
 HeldOutMaterial markerMaterial(const ProbeLayout& layout, std::size_t probeOffset, std::size_t available)
 {
@@ -44,12 +68,15 @@ HeldOutMaterial takeMaterial(std::size_t available, std::size_t measuredLength)
     return held;
 }
 
-HeldOutMaterial sectionMaterial(SampleRange section)
+HeldOutMaterial probeMaterial(const ProbeLayout& layout, std::size_t probeOffset, std::size_t available)
 {
+    if (layout.validation[0].length == 0)
+        return markerMaterial(layout, probeOffset, available);
     HeldOutMaterial held;
     held.material = ValidationMaterial::validationSection;
-    if (section.length > 0)
-        held.ranges.push_back(section);
+    for (const auto& segment : layout.validation)
+        if (segment.start >= probeOffset && segment.start - probeOffset + segment.length <= available)
+            held.ranges.push_back({ segment.start - probeOffset, segment.length });
     return held;
 }
 
@@ -60,22 +87,26 @@ PlayedMaterial playAligned(const DeviceClone& clone, const std::vector<double>& 
     const std::size_t available = std::min(x.size(), y.size());
     if (ranges.empty() || available == 0)
         return played;
-    // Aligned over the whole recording, pair p is the pair the measured window numbers p: the
-    // same latencies, the same interpolation.
-    const auto aligned = alignCapture(x, y, static_cast<int>(std::min<std::size_t>(available, 1u << 30)), latencyX,
-                                      latencyY);
-    if (!aligned)
+    // Pair p of the measured window stands where alignCapture puts it: the signals delayed by
+    // their latencies, p counted from the larger latency's whole samples on.
+    latencyX = sanitisedLatency(latencyX);
+    latencyY = sanitisedLatency(latencyY);
+    const auto common = static_cast<std::size_t>(std::ceil(std::max(latencyX, latencyY)));
+    if (common >= available)
         return played;
+    const auto input = delayedBy({ x.begin(), x.begin() + static_cast<std::ptrdiff_t>(available) }, latencyX);
+    const auto device = delayedBy({ y.begin(), y.begin() + static_cast<std::ptrdiff_t>(available) }, latencyY);
     std::size_t end = 0;
     for (const auto& range : ranges)
-        end = std::max(end, std::min(aligned->x.size(), range.start + range.length));
-    const std::vector<double> input(aligned->x.begin(), aligned->x.begin() + static_cast<std::ptrdiff_t>(end));
-    const auto cloned = clone.play(input);
+        end = std::max(end, std::min(available - common, range.start + range.length));
+    const std::vector<double> heard(input.begin() + static_cast<std::ptrdiff_t>(common),
+                                    input.begin() + static_cast<std::ptrdiff_t>(common + end));
+    const auto cloned = clone.play(heard);
     for (const auto& range : ranges)
         for (std::size_t i = range.start; i < std::min(end, range.start + range.length); ++i)
         {
-            played.x.push_back(input[i]);
-            played.device.push_back(aligned->y[i]);
+            played.x.push_back(heard[i]);
+            played.device.push_back(device[common + i]);
             played.clone.push_back(cloned[i]);
         }
     return played;

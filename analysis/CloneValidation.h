@@ -73,11 +73,15 @@ HeldOutMaterial markerMaterial(const ProbeLayout& layout, std::size_t probeOffse
 // The stretch just before a take's measured window (its newest `measuredLength` samples), as
 // long as the recording holds, up to the window's length.
 HeldOutMaterial takeMaterial(std::size_t available, std::size_t measuredLength);
-// A section set aside for validation.
-HeldOutMaterial sectionMaterial(SampleRange section);
+// What a probe's return holds for validation: its held-out noise where the probe has it (both
+// levels, as far as the recording holds them), its markers otherwise. Sample 0 of the recording
+// is the probe's sample `probeOffset`.
+HeldOutMaterial probeMaterial(const ProbeLayout& layout, std::size_t probeOffset, std::size_t available);
 
 // X, the device's Y and the clone's output over some ranges of a recording, aligned as the
-// measured pairs were (see validateClone), one range after another.
+// measured pairs were (see validateClone), one range after another. The latencies' fractions
+// are exact delays here (interpolating between samples would dull the top octave the filters
+// were measured to reproduce).
 struct PlayedMaterial
 {
     std::vector<double> x;

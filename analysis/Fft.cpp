@@ -24,15 +24,30 @@ void fft(std::vector<double>& re, std::vector<double>& im, bool inverse)
             std::swap(im[i], im[j]);
         }
     }
+    // The twiddles of the longest stage, kept per thread for the size last used: every stage
+    // takes every (n / length)th of them.
+    thread_local std::vector<double> cosines;
+    thread_local std::vector<double> sines;
+    if (cosines.size() != n / 2)
+    {
+        cosines.resize(n / 2);
+        sines.resize(n / 2);
+        for (std::size_t k = 0; k < n / 2; ++k)
+        {
+            const double angle = -2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
+            cosines[k] = std::cos(angle);
+            sines[k] = std::sin(angle);
+        }
+    }
     std::vector<double> wr(n / 2 + 1), wi(n / 2 + 1);
     for (std::size_t length = 2; length <= n; length <<= 1)
     {
-        const double angle = (inverse ? 2.0 : -2.0) * pi / static_cast<double>(length);
         const std::size_t half = length / 2;
+        const std::size_t stride = n / length;
         for (std::size_t k = 0; k < half; ++k)
         {
-            wr[k] = std::cos(angle * static_cast<double>(k));
-            wi[k] = std::sin(angle * static_cast<double>(k));
+            wr[k] = cosines[k * stride];
+            wi[k] = inverse ? -sines[k * stride] : sines[k * stride];
         }
         for (std::size_t start = 0; start < n; start += length)
             for (std::size_t k = 0; k < half; ++k)

@@ -4,6 +4,7 @@
 #include "analysis/Frequency.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace analysis
 {
@@ -24,6 +25,54 @@ std::string FilterDescription::highPassText() const
     return text + " the curve";
 }
 
+namespace
+{
+// Shelves and corners too small to hear are left out of the words.
+constexpr double audibleShelfDb = 0.1;
+constexpr double audibleCornerHz = 1.0;
+
+std::string decibelText(double db)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dB", db);
+    return text;
+}
+
+// Where the filter's response first falls 3 dB under its value at 1 kHz, above 1 kHz.
+std::optional<double> topOf(const LinearFilter& filter, double sampleRate)
+{
+    const double reference = std::abs(filter.response(2.0 * pi * 1000.0 / sampleRate));
+    if (!(reference > 0.0))
+        return std::nullopt;
+    for (double hz = 1000.0; hz < 0.5 * sampleRate; hz *= 1.01)
+        if (std::abs(filter.response(2.0 * pi * hz / sampleRate)) < reference * std::sqrt(0.5))
+            return hz;
+    return std::nullopt;
+}
+} // namespace
+
+std::string FilterDescription::bandText() const
+{
+    if (finding != Finding::overTheBand || !bandBefore)
+        return {};
+    std::string before;
+    const auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+    if (bandBefore->highPassHz >= audibleCornerHz)
+        add(before, "high-pass " + hertzText(bandBefore->highPassHz));
+    if (std::abs(bandBefore->lowShelfDb) >= audibleShelfDb)
+        add(before, "low shelf " + decibelText(bandBefore->lowShelfDb) + " at " + hertzText(bandBefore->lowShelfHz));
+    if (std::abs(bandBefore->highShelfDb) >= audibleShelfDb)
+        add(before, "high shelf " + decibelText(bandBefore->highShelfDb) + " at " + hertzText(bandBefore->highShelfHz));
+    std::string after;
+    if (bandAfterCornersHz[0] > 0.0)
+        add(after, "high-pass " + hertzText(bandAfterCornersHz[0]) +
+                       (bandAfterCornersHz[1] > 0.0 ? " and " + hertzText(bandAfterCornersHz[1]) : std::string()));
+    if (bandAfterTopHz)
+        add(after, "3 dB down at " + hertzText(*bandAfterTopHz));
+    return "before the curve: " + (before.empty() ? std::string("flat") : before) +
+           "; after it: " + (after.empty() ? std::string("flat") : after);
+}
+
 FilterDescription describeFilters(const FilterSeparation& filters, bool compensated, double sampleRate)
 {
     using Finding = FilterDescription::Finding;
@@ -34,6 +83,15 @@ FilterDescription describeFilters(const FilterSeparation& filters, bool compensa
         description.toneHz = hertzOf(filters.tone.omega, sampleRate);
     if (!filters.estimated)
         return description;
+    if (filters.band)
+    {
+        description.finding = Finding::overTheBand;
+        description.bandBefore = filters.band->shape;
+        description.bandAfterCornersHz = filters.band->afterCornersHz;
+        if (hertz)
+            description.bandAfterTopHz = topOf(filters.band->after, sampleRate);
+        return description;
+    }
     if (!filters.explained)
     {
         description.finding = Finding::notExplained;

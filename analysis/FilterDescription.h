@@ -3,6 +3,7 @@
 
 #include "analysis/FilterSeparation.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -18,16 +19,25 @@ struct FilterDescription
         notExplained, // the harmonics turn as no filtering around a static curve turns them
         none,         // nothing worth taking out
         delayOnly,    // only a delay, which the tone's phase aligned
-        highPasses    // high-passes before and/or after the curve
+        highPasses,   // high-passes before and/or after the curve
+        overTheBand   // identified over the whole band (the probe's band section)
     };
     Finding finding = Finding::notEstimated;
     double toneHz = 0.0;
     std::optional<double> beforeHz; // equivalent first-order corners, where found
     std::optional<double> afterHz;
     bool compensated = false; // taken out of the capture the curve was measured from
+    // Over the band: the filter before's shape, the high-pass corners after the curve (Hz, 0:
+    // none) and where its response first falls 3 dB under its value at 1 kHz, above it.
+    std::optional<BeforeShape> bandBefore;
+    std::array<double, 2> bandAfterCornersHz {};
+    std::optional<double> bandAfterTopHz;
 
     // "high-pass ≈ 12 Hz before, ≈ 7.0 Hz after the curve" for high-passes; empty otherwise.
     std::string highPassText() const;
+    // "before the curve: high-pass 10 Hz, low shelf +3.0 dB at 200 Hz; after it: high-pass
+    // 7.0 Hz, 3 dB down at 6.1 kHz" over the band; empty otherwise.
+    std::string bandText() const;
 };
 
 // `compensated`: whether the measurement took them out. A rate that is not positive gives no

@@ -344,25 +344,38 @@ namespace
 {
 // Y's harmonics freed of the band's filter after the curve, X's tone turned by the one before
 // (unit gain at the tone). Where the filter after all but removes a harmonic, what is left of it
-// is mostly noise: it is divided out only as far as it stands above 1/20 of the tone's gain.
+// is mostly noise: it is divided out only as far as the filter stands above 1/20 of its gain at
+// the tone.
 CompensatedPairs compensateBand(const std::vector<double>& x, const std::vector<double>& y, double omega,
                                 const BandFilters& band)
 {
     CompensatedPairs pairs { x, y };
+    auto h = measureAudibleHarmonics(y, omega);
     const auto toneX = measureHarmonics(x, omega, 2);
-    const auto turn = band.before.response(omega);
-    const std::vector<std::complex<double>> turned { 0.0, toneX[1] * (turn / std::abs(turn) - 1.0) };
-    if (std::abs(turn) > 0.0)
+    if (std::abs(toneX[1]) > 0.0 && std::abs(h[1]) > 0.0)
+    {
+        // A static curve returns its fundamental in phase with the tone it is driven by (or
+        // upside down): X is turned to Y's fundamental as the filter after leaves it, the turn
+        // nearest the filter before's. So the pairs are as exact as the filter after is,
+        // whatever the split of the phase between the two.
+        const double before = std::arg(band.before.response(omega));
+        double turn = std::arg(h[1] / band.after.response(omega)) - std::arg(toneX[1]);
+        turn -= pi * std::round((turn - before) / pi);
+        const std::vector<std::complex<double>> turned { 0.0, toneX[1] * (std::polar(1.0, turn) - 1.0) };
         addHarmonics(pairs.x, omega, turned);
+    }
 
-    auto h = measureHarmonics(y, omega, harmonicsBelowNyquist(omega));
     const double floor = 0.05 * std::abs(band.after.response(omega));
-    h[0] = 0.0;
-    for (std::size_t k = 1; k < h.size(); ++k)
+    for (std::size_t k = 0; k < h.size(); ++k)
     {
         const auto response = band.after.response(static_cast<double>(k) * omega);
-        const double gain = std::norm(response);
-        h[k] = gain > 0.0 ? h[k] * (std::conj(response) / (gain + floor * floor) - 1.0) : -h[k];
+        const double gain = std::abs(response);
+        if (k == 0)
+            // A mean the filter after removed cannot be brought back: it is left as it is.
+            h[0] = gain >= floor ? h[0] * (1.0 / response - 1.0) : 0.0;
+        else
+            h[k] = gain >= floor ? h[k] * (1.0 / response - 1.0)
+                                 : h[k] * (std::conj(response) / (floor * floor) - 1.0);
     }
     addHarmonics(pairs.y, omega, h);
     return pairs;
@@ -405,8 +418,8 @@ std::vector<double> applyFilterAfter(const std::vector<double>& curveOutput, con
     if (!filters.compensate || curveOutput.empty())
         return out;
     const double omega = filters.tone.omega;
-    const auto count = filters.band ? harmonicsBelowNyquist(omega) : harmonicsToCorrect(filters);
-    auto h = measureHarmonics(curveOutput, omega, count);
+    auto h = filters.band ? measureAudibleHarmonics(curveOutput, omega)
+                          : measureHarmonics(curveOutput, omega, harmonicsToCorrect(filters));
     for (std::size_t k = 0; k < h.size(); ++k)
     {
         const double w = static_cast<double>(k) * omega;

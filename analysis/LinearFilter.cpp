@@ -94,7 +94,7 @@ std::complex<double> BiquadSection::response(double omega) const
     const auto z1 = std::polar(1.0, -omega);
     const auto z2 = z1 * z1;
     const auto denominator = 1.0 + a1 * z1 + a2 * z2;
-    if (std::abs(denominator) == 0.0)
+    if (std::norm(denominator) == 0.0)
         return 0.0;
     return (b0 + b1 * z1 + b2 * z2) / denominator;
 }
@@ -111,10 +111,28 @@ std::complex<double> LinearFilter::response(double omega) const
         h *= s.response(omega);
     if (!fir.empty())
     {
-        std::complex<double> sum = 0.0;
+        // The taps' phases by rotation, renewed every 64 taps so the rounding cannot grow.
+        const double stepRe = std::cos(omega);
+        const double stepIm = -std::sin(omega);
+        double sumRe = 0.0;
+        double sumIm = 0.0;
+        double zRe = 0.0;
+        double zIm = 0.0;
         for (std::size_t t = 0; t < fir.size(); ++t)
-            sum += fir[t] * std::polar(1.0, -omega * (static_cast<double>(t) + firStart));
-        h *= sum;
+        {
+            if (t % 64 == 0)
+            {
+                const double angle = -omega * (static_cast<double>(t) + firStart);
+                zRe = std::cos(angle);
+                zIm = std::sin(angle);
+            }
+            sumRe += fir[t] * zRe;
+            sumIm += fir[t] * zIm;
+            const double nextRe = zRe * stepRe - zIm * stepIm;
+            zIm = zRe * stepIm + zIm * stepRe;
+            zRe = nextRe;
+        }
+        h *= std::complex<double>(sumRe, sumIm);
     }
     return h;
 }
@@ -140,6 +158,10 @@ std::vector<double> LinearFilter::process(const std::vector<double>& signal) con
 
 BiquadSection bilinearHighPass(double b, double c)
 {
+    // A first-order one as a first-order section: s / (s + b), with no pole and zero cancelling
+    // at DC (where rounding would leave the pole to integrate).
+    if (c == 0.0)
+        return { 2.0 / (2.0 + b), -2.0 / (2.0 + b), 0.0, (b - 2.0) / (2.0 + b), 0.0 };
     // s = 2 (1 - z^-1) / (1 + z^-1): s² / (s² + b s + c) over the common factor (1 + z^-1)².
     const double a0 = 4.0 + 2.0 * b + c;
     BiquadSection s;

@@ -37,16 +37,27 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
 // The curve the band's filters are identified around is fitted thus (the method and smoothing
 // of the measurement's own fit come after, on the pairs the filters leave).
 constexpr int identificationSmoothing = 20;
-constexpr int identificationRounds = 3;
+constexpr int identificationRounds = 10;
+constexpr std::size_t roughPairs = 16384;
+constexpr double closeMisfit = 1e-5;
+constexpr double settledImprovement = 0.7;
+// Of the band section's energy: well under what a clone's error on music needs (the generated
+// chains leave 3e-6 after three rounds and validate at 1e-4 .. 5e-4).
+constexpr double settledMisfit = 1e-7;
 
 // Alternates between the curve (fitted on the tone as the filters found so far leave it) and the
 // filters around it (identified on the band section with that curve).
-void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filters, const BandSection& band)
+void identifyOverTheBand(const AlignedCapture& capture, FilterSeparation& filters, const BandSection& band)
 {
+    // The first rounds' curves come from the newest pairs only (the tone is steady); once the
+    // filters come close, from the whole capture, which draws a knee more exactly.
+    const auto newest = std::min(capture.x.size(), roughPairs);
+    const AlignedCapture rough { { capture.x.end() - static_cast<std::ptrdiff_t>(newest), capture.x.end() },
+                                 { capture.y.end() - static_cast<std::ptrdiff_t>(newest), capture.y.end() } };
     FilterSeparation current = filters;
-    std::optional<BeforeShape> shape;
     for (int round = 0; round < identificationRounds; ++round)
     {
+        const auto& aligned = current.band && current.band->misfit < closeMisfit ? capture : rough;
         const auto pairs = compensateFilters(aligned.x, aligned.y, current);
         const auto peaks = finitePairPeaks(pairs.x, pairs.y);
         if (!(peaks.x > 0.0) || !(peaks.y > 0.0))
@@ -59,13 +70,18 @@ void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filter
         // The first round measures only the filter after: the curve the raw tone gives is bent by
         // it, and would bend the filter before with it.
         auto found = identifyBandFilters(band, estimate.smoothedTable, peaks.x, peaks.y, current.tone.omega,
-                                         shape ? &*shape : nullptr, round > 0);
+                                         round > 1 ? &*current.band : nullptr, round > 0);
         if (!found)
             return;
-        shape = found->shape;
+        // Each round the curve and the filters agree better; once the misfit no longer falls
+        // much, another round changes nothing that matters.
+        const bool settled = found->misfit < settledMisfit ||
+                             (current.band && round > 1 && found->misfit > settledImprovement * current.band->misfit);
         current.band = std::move(*found);
         current.compensate = true;
         filters = current;
+        if (settled)
+            return;
     }
 }
 } // namespace

@@ -178,6 +178,22 @@ std::vector<std::complex<double>> measureHarmonics(const std::vector<double>& v,
     return h;
 }
 
+std::vector<std::complex<double>> measureAudibleHarmonics(const std::vector<double>& v, double omega)
+{
+    constexpr std::size_t first = 48;
+    constexpr std::size_t tail = 32;
+    const std::size_t all = harmonicsBelowNyquist(omega);
+    if (all <= first)
+        return measureHarmonics(v, omega, all);
+    auto h = measureHarmonics(v, omega, first);
+    double largest = 0.0;
+    for (std::size_t k = tail; k < first; ++k)
+        largest = std::max(largest, std::abs(h[k]));
+    if (!(largest < 1e-6 * std::abs(h[1])))
+        h = measureHarmonics(v, omega, all);
+    return h;
+}
+
 void addHarmonics(std::vector<double>& v, double omega, const std::vector<std::complex<double>>& h)
 {
     if (h.empty())

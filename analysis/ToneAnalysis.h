@@ -33,6 +33,11 @@ SteadyTone findSteadyTone(const std::vector<double>& x);
 // Blackman-Harris window so that whatever lies between the harmonics leaks in below -90 dB.
 std::vector<std::complex<double>> measureHarmonics(const std::vector<double>& v, double omega, std::size_t count);
 
+// The harmonics below half the sample rate that stand out of what the window leaks: the first
+// 48, and all of them when any of harmonics 32 .. 47 still reaches 1e-6 of the fundamental (a
+// curve whose harmonics fall that fast has nothing above worth measuring).
+std::vector<std::complex<double>> measureAudibleHarmonics(const std::vector<double>& v, double omega);
+
 // Adds Re(sum_k h[k] · exp(i k omega n)) to v[n] for every n.
 void addHarmonics(std::vector<double>& v, double omega, const std::vector<std::complex<double>>& h);
 

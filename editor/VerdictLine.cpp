@@ -50,6 +50,8 @@ juce::String filtersText(const FrozenCurveVerdict& verdict)
         return {};
     case Finding::none:
         return "no filters";
+    case Finding::overTheBand:
+        return "filters over the band" + juce::String(filters.compensated ? ", compensated" : "");
     case Finding::delayOnly:
     case Finding::highPasses:
         break;

@@ -4,10 +4,12 @@
 #include "GeneratedChains.h"
 #include "analysis/BandFilters.h"
 #include "analysis/CaptureAnalysis.h"
+#include "analysis/CurveTable.h"
 #include "analysis/DeviceClone.h"
 #include "analysis/MeasurementPipeline.h"
 #include "analysis/Probe.h"
 #include "analysis/RecordingPreparation.h"
+#include "analysis/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,21 @@ std::optional<Measured> measure(const chains::Device& device, const chains::Chai
     if (!fit)
         return std::nullopt;
     auto clone = analysis::cloneOf(*capture, *fit, rate);
+    {
+        // the clone on the measured tone, in time
+        const size_t end = aligned.x.size() - 10, start = end - 65536;
+        std::vector<double> xs(aligned.x.begin(), aligned.x.begin() + end), ys(aligned.y.begin() + start, aligned.y.begin() + end);
+        auto played = analysis::fractionalDelay(settings.latencyX).process(clone.play(xs));
+        played.erase(played.begin(), played.begin() + start);
+        {
+            std::vector<double> d(ys.size());
+            for (size_t i = 0; i < d.size(); ++i) d[i] = played[i] - ys[i];
+            const auto hd = analysis::measureHarmonics(d, capture->filters.tone.omega, 12);
+            const auto hy = analysis::measureHarmonics(ys, capture->filters.tone.omega, 12);
+            for (size_t k = 0; k < 12; ++k) printf("     h%zu err %.2e of %.2e\n", k, std::abs(hd[k]), std::abs(hy[k]));
+        }
+        printf("   tone in time ESR %.2e  curve-only %.1f\n", analysis::errorToSignalRatio(ys, played), analysis::curveAloneErrorDb(*capture, fit->estimate.smoothedTable));
+    }
     if (band && capture->filters.band)
     {
         {
@@ -62,12 +79,12 @@ std::optional<Measured> measure(const chains::Device& device, const chains::Chai
                 table[i] = device(std::vector<double> { xi * capture->peakX * g }, rate)[0];
             }
             auto f = analysis::identifyBandFilters(*band, table, capture->peakX, 1.0, capture->filters.tone.omega, nullptr);
-            printf("   TRUE CURVE: misfit %.3e hp %.2f ls %.0f/%.2f hs %.0f/%.2f late %.2e\n", f->misfit, f->shape.highPassHz, f->shape.lowShelfHz, f->shape.lowShelfDb, f->shape.highShelfHz, f->shape.highShelfDb, f->lateEnergy);
+            printf("   TRUE CURVE: d %.3f misfit %.3e hp %.2f ls %.0f/%.2f hs %.0f/%.2f late %.2e\n", f->shape.delaySamples, f->misfit, f->shape.highPassHz, f->shape.lowShelfHz, f->shape.lowShelfDb, f->shape.highShelfHz, f->shape.highShelfDb, f->lateEnergy);
         }
-        for (auto start : { analysis::BeforeShape { 10.0, 200.0, 3.0, 3000.0, 0.0 }, analysis::BeforeShape { 12.0, 200.0, 0.0, 3000.0, 0.0 }, capture->filters.band->shape })
+        for (auto start : { analysis::BeforeShape { 10.0, 200.0, 3.0, 3000.0, 0.0 } })
         {
             auto f = analysis::identifyBandFilters(*band, fit->estimate.smoothedTable, capture->peakX, capture->peakY,
-                                                   capture->filters.tone.omega, &start);
+                                                   capture->filters.tone.omega, nullptr);
             if (false) printf("   from %.1f %.0f/%.1f: misfit %.3e hp %.2f ls %.0f/%.2f hs %.0f/%.2f late %.2e\n", start.highPassHz, start.lowShelfHz, start.lowShelfDb, f->misfit, f->shape.highPassHz, f->shape.lowShelfHz, f->shape.lowShelfDb, f->shape.highShelfHz, f->shape.highShelfDb, f->lateEnergy);
         }
     }
@@ -124,7 +141,7 @@ std::array<double, 2> heldOutEsr(const Measured& m, const chains::Device& device
         const auto input = music(rate, 1.0, analysis::probePeak * (i == 0 ? 1.0 : 0.5));
         auto returned = chains::play(input, device, chain, rate, input.size());
         returned.erase(returned.begin(), returned.begin() + 32);
-        auto cloned = analysis::fractionalDelay(m.delay - 32.0).process(m.clone.play(input));
+        auto cloned = m.clone.play(analysis::fractionalDelay(m.delay - 32.0).process(input));
         esr[i] = analysis::errorToSignalRatio(returned, cloned);
         {
             std::vector<double> err(returned.size());
@@ -155,7 +172,7 @@ std::array<double, 2> heldOutEsr(const Measured& m, const chains::Device& device
 
 TEST(BandDiagnostics, Print)
 {
-    for (double rate : { 48000.0 })
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         struct Case
         {
@@ -197,21 +214,22 @@ TEST(BandDiagnostics, Print)
             const auto gap = analysis::largestBranchGap(m->capture.x, m->capture.y);
             if (band)
             {
+                printf("   curve at 0: %.5f (scale %.4f)\n", analysis::evaluateCurve(m->clone.curve, 0.0), m->clone.outputScale);
                 const analysis::LinearFilter trueAfter { 1.0, c.chain.shapeAfter, {}, 0 };
                 const analysis::LinearFilter trueBefore { 1.0, c.chain.shapeBefore, {}, 0 };
                 const double w0 = 2.0 * M_PI * 110.0 / rate;
                 const auto a0 = band->after.response(w0) / trueAfter.response(w0);
-                for (double hz : { 3.0, 20.0, 110.0, 1000.0, 5000.0, 10000.0, 15000.0, 19000.0, 21000.0, 23000.0 })
+                for (double hz : { 0.0, 2.0, 5.0, 8.0, 20.0, 110.0, 1000.0 })
                 {
                     const double w = 2.0 * M_PI * hz / rate;
-                    if (false) printf("   %6.0f Hz after %.4f/%.4f  before %.4f/%.4f\n", hz, std::abs(band->after.response(w) / a0),
+                    printf("   %6.0f Hz after %.4f/%.4f  before %.4f/%.4f\n", hz, std::abs(band->after.response(w) / a0),
                            std::abs(trueAfter.response(w)), std::abs(band->before.response(w)),
                            std::abs(trueBefore.response(w) / trueBefore.response(w0)));
                 }
             }
-            printf("%6.0f %-10s band %d misfit %.2e late %.2e hp %.1f ls %.0f/%.2f hs %.0f/%.2f | shape %.2e gap "
+            printf("%6.0f %-10s band %d d %.3f misfit %.2e late %.2e hp %.1f ls %.0f/%.2f hs %.0f/%.2f | shape %.2e gap "
                    "%.2e repro %.1f | ESR %.2e %.2e\n",
-                   rate, c.name, band.has_value(), band ? band->misfit : 0.0, band ? band->lateEnergy : 0.0,
+                   rate, c.name, band.has_value(), band ? band->shape.delaySamples : 0.0, band ? band->misfit : 0.0, band ? band->lateEnergy : 0.0,
                    band ? band->shape.highPassHz : 0.0, band ? band->shape.lowShelfHz : 0.0,
                    band ? band->shape.lowShelfDb : 0.0, band ? band->shape.highShelfHz : 0.0,
                    band ? band->shape.highShelfDb : 0.0, shape, gap.gap,

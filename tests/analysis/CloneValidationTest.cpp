@@ -96,10 +96,16 @@ TEST(CloneValidation, MaterialLiesOutsideTheMeasuredWindow)
     EXPECT_EQ(analysis::markerMaterial(layout, layout.markerStart[0] + 1, probe.length()).ranges.size(), 1u);
     EXPECT_EQ(analysis::markerMaterial(layout, 0, layout.markerStart[1]).ranges.size(), 1u);
 
-    const auto section = analysis::sectionMaterial({ 4800, 9600 });
+    // The probe with a band section holds noise set aside for validation: that is used instead.
+    EXPECT_EQ(analysis::probeMaterial(layout, 100, probe.length()).material, ValidationMaterial::markers);
+    const analysis::Probe banded(48000.0, analysis::ProbeEdition::withBand);
+    const auto& bandLayout = banded.layout();
+    const auto section = analysis::probeMaterial(bandLayout, 100, banded.length());
     EXPECT_EQ(section.material, ValidationMaterial::validationSection);
-    ASSERT_EQ(section.ranges.size(), 1u);
-    EXPECT_EQ(section.ranges[0].start, 4800u);
+    ASSERT_EQ(section.ranges.size(), 2u);
+    EXPECT_EQ(section.ranges[0].start, bandLayout.validation[0].start - 100);
+    EXPECT_EQ(section.ranges[1].length, bandLayout.validation[1].length);
+    EXPECT_EQ(analysis::probeMaterial(bandLayout, 0, bandLayout.validation[1].start).ranges.size(), 1u);
 }
 
 // The held-out pairs are aligned by the latencies the measured pairs were: a device whose Y

@@ -78,6 +78,10 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
         return "Filters: none found around the curve";
     case Finding::delayOnly:
         return "Filters: none besides a delay";
+    case Finding::overTheBand:
+        return "Filters over the band, " + juce::String::fromUTF8(filters.bandText().c_str()) +
+               (filters.compensated ? ", compensated" : "") +
+               (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
     case Finding::highPasses:
         break;
     }

@@ -86,6 +86,9 @@ void printFilters(std::ostream& out, const MeasureResult& result, double sampleR
     case Finding::highPasses:
         out << filters.highPassText() << "; compensated" << tone;
         break;
+    case Finding::overTheBand:
+        out << "over the band, " << filters.bandText() << (filters.compensated ? "; compensated\n" : "\n");
+        break;
     }
     if (result.fits.fit.placedAtZero)
         out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";

@@ -4,6 +4,7 @@
 #include "MethodNames.h"
 #include "measurement/CloneReport.h"
 #include "measurement/VerdictText.h"
+#include "analysis/FilterDescription.h"
 #include "analysis/Frequency.h"
 
 #include <cmath>
@@ -76,6 +77,29 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     }
     after->setProperty("harmonics", harmonics);
     object->setProperty("after", afterVar);
+    if (filters.band)
+    {
+        const auto& band = *filters.band;
+        auto* over = new juce::DynamicObject();
+        const juce::var overVar(over);
+        auto* shape = new juce::DynamicObject();
+        const juce::var shapeVar(shape);
+        shape->setProperty("highPassHz", number(band.shape.highPassHz));
+        shape->setProperty("lowShelfHz", number(band.shape.lowShelfHz));
+        shape->setProperty("lowShelfDb", number(band.shape.lowShelfDb));
+        shape->setProperty("highShelfHz", number(band.shape.highShelfHz));
+        shape->setProperty("highShelfDb", number(band.shape.highShelfDb));
+        shape->setProperty("delaySamples", number(band.shape.delaySamples));
+        over->setProperty("before", shapeVar);
+        juce::Array<juce::var> corners { number(band.afterCornersHz[0]), number(band.afterCornersHz[1]) };
+        over->setProperty("afterHighPassHz", corners);
+        const auto described = analysis::describeFilters(filters, result.capture.compensated, sampleRate);
+        over->setProperty("afterTopHz", number(described.bandAfterTopHz));
+        over->setProperty("misfit", number(band.misfit));
+        over->setProperty("afterLateEnergy", number(band.lateEnergy));
+        over->setProperty("text", juce::String::fromUTF8(described.bandText().c_str()));
+        object->setProperty("band", overVar);
+    }
     object->setProperty("returnHoldsDc", filters.returnHoldsDc);
     object->setProperty("placedAtZero", result.fits.fit.placedAtZero);
     return root;

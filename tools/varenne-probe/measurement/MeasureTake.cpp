@@ -39,7 +39,8 @@ Measurement prepareFiles(const juce::File& input, const juce::File* output, cons
 
 namespace
 {
-// The probe's markers, or a take's stretch before its window, aligned as the pairs were.
+// The probe's held-out noise (or its markers), or a take's stretch before its window, aligned as
+// the pairs were.
 analysis::CloneValidation validate(const Measurement& m)
 {
     const auto& recording = m.prepared.recording;
@@ -47,7 +48,7 @@ analysis::CloneValidation validate(const Measurement& m)
     const std::size_t available = std::min(recording.x.size(), recording.y.size());
     const auto material =
         alignment.probe
-            ? analysis::markerMaterial(alignment.probe->layout(), alignment.probeOffset, available)
+            ? analysis::probeMaterial(alignment.probe->layout(), alignment.probeOffset, available)
             : analysis::takeMaterial(available, static_cast<std::size_t>(m.result.captureLength));
     return analysis::validateClone(m.clone, recording.x, recording.y, m.result.latencyX, m.result.latencyY, material);
 }
