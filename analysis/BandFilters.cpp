@@ -27,6 +27,7 @@ constexpr double fittedTop = 0.47; // of the sample rate
 constexpr double afterLeadSeconds = 0.001;
 constexpr double afterTailSeconds = 0.02;
 // The high-pass corners tried for the filter after's long tail, in Hz.
+constexpr double highestAfterCornerHz = 120.0;
 constexpr std::array<double, 14> afterCornersHz { 0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 14.0, 20.0, 28.0, 40.0, 56.0, 80.0 };
 
 constexpr int firstIterations = 40;
@@ -42,8 +43,8 @@ struct Limits
 Limits limitsAt(double sampleRate)
 {
     const double topShelf = std::min(20000.0, 0.4 * sampleRate);
-    return { { std::log(0.5), std::log(20.0), -15.0, std::log(500.0), -15.0, -1.0 },
-             { std::log(60.0), std::log(5000.0), 15.0, std::log(topShelf), 15.0, 1.0 } };
+    return { { std::log(0.5), std::log(20.0), -15.0, std::log(1000.0), -15.0, -1.0 },
+             { std::log(60.0), std::log(1000.0), 15.0, std::log(topShelf), 15.0, 1.0 } };
 }
 
 Parameters clamped(Parameters p, const Limits& limits)
@@ -258,6 +259,9 @@ std::vector<bool> measuredBins(const std::vector<std::vector<Complex>>& u)
     std::vector<bool> measured(bins);
     for (size_t k = 0; k < bins; ++k)
         measured[k] = energy[k] > 1e-4 * mean;
+    // The mean of a curve that is symmetric comes only from the band section not being so: too
+    // little to tell whether the filter passes it.
+    measured[0] = energy[0] > 1e-2 * mean;
     return measured;
 }
 
@@ -396,23 +400,6 @@ Parameters refine(const Objective& objective, Parameters p, const Limits& limits
 // The filter after as played: a high-pass section for its long low-frequency tail (the corner
 // pair that leaves the shortest response) and the rest as an impulse response of a few
 // milliseconds, tapered at its end.
-// The high-pass corners tried: all pairs, or those next to the pair found before.
-std::vector<std::array<size_t, 2>> cornerPairsToTry(const std::array<double, 2>* previous)
-{
-    std::vector<std::array<size_t, 2>> pairs;
-    const auto indexOf = [](double hz)
-    {
-        return static_cast<size_t>(std::find(afterCornersHz.begin(), afterCornersHz.end(), hz) - afterCornersHz.begin());
-    };
-    const size_t last = afterCornersHz.size() - 1;
-    for (size_t i = 1; i <= last; ++i)
-        for (size_t j = 0; j <= i; ++j)
-            if (!previous || (std::max(i, indexOf((*previous)[0])) - std::min(i, indexOf((*previous)[0])) <= 1 &&
-                              std::max(j, indexOf((*previous)[1])) - std::min(j, indexOf((*previous)[1])) <= 1))
-                pairs.push_back({ i, j });
-    return pairs;
-}
-
 LinearFilter playableAfter(const std::vector<Complex>& a, const std::vector<bool>& measured, size_t lowestBin,
                            double sampleRate, const std::array<double, 2>* previousCorners,
                            std::array<double, 2>& corners, double& lateEnergy)
@@ -463,24 +450,44 @@ LinearFilter playableAfter(const std::vector<Complex>& a, const std::vector<bool
     std::optional<BiquadSection> best;
     auto bestResponse = responseWith(nullptr);
     double bestLate = lateOf(bestResponse);
-    // A filter that passes the curve's mean (measured where the curve is not symmetric) has no
-    // high-pass.
-    const bool passesMean = measured[0] && std::abs(a[0]) > 0.1 * std::abs(a[lowestBin]);
     corners = { 0.0, 0.0 };
-    for (const auto& [i, j] : passesMean ? std::vector<std::array<size_t, 2>> {} : cornerPairsToTry(previousCorners))
+    const auto tryCorners = [&](double upperHz, double lowerHz)
     {
-        const double p1 = 2.0 * std::tan(pi * afterCornersHz[i] / sampleRate);
-        const double p2 = 2.0 * std::tan(pi * afterCornersHz[j] / sampleRate);
+        if (!(upperHz <= highestAfterCornerHz && lowerHz <= upperHz))
+            return false;
+        const double p1 = 2.0 * std::tan(pi * upperHz / sampleRate);
+        const double p2 = 2.0 * std::tan(pi * lowerHz / sampleRate);
         const auto section = bilinearHighPass(p1 + p2, p1 * p2);
         auto r = responseWith(&section);
         const double late = lateOf(r);
-        if (late < bestLate)
-        {
-            best = section;
-            bestLate = late;
-            bestResponse = std::move(r);
-            corners = { afterCornersHz[i], afterCornersHz[j] };
-        }
+        if (!(late < bestLate))
+            return false;
+        best = section;
+        bestLate = late;
+        bestResponse = std::move(r);
+        corners = { upperHz, lowerHz };
+        return true;
+    };
+    // A filter that passes the curve's mean (measured where the curve is not symmetric, and then
+    // about as it passes the lowest octave) has no high-pass.
+    const bool passesMean = measured[0] && std::abs(a[0]) > 0.5 * std::abs(a[lowestBin]);
+    if (!passesMean)
+    {
+        // The corners found before, or the best pair of a coarse grid; then each corner moved
+        // while that shortens the rest, in steps down to a percent.
+        if (previousCorners && (*previousCorners)[0] > 0.0)
+            tryCorners((*previousCorners)[0], (*previousCorners)[1]);
+        else
+            for (size_t i = 1; i < afterCornersHz.size(); ++i)
+                for (size_t j = 0; j <= i; ++j)
+                    tryCorners(afterCornersHz[i], afterCornersHz[j]);
+        for (double step = 1.25; best && step > 1.005; step = std::sqrt(step))
+            for (bool moved = true; moved;)
+            {
+                const auto [upper, lower] = corners;
+                moved = tryCorners(upper * step, lower) || tryCorners(upper / step, lower) ||
+                        (lower > 0.0 && (tryCorners(upper, std::min(upper, lower * step)) || tryCorners(upper, lower / step)));
+            }
     }
     lateEnergy = bestLate;
 

@@ -31,7 +31,8 @@ std::optional<BandSection> bandSectionOf(const Probe& probe, const std::vector<d
                                          std::size_t probeOffset, double latencyX, double latencyY);
 
 // The filter before the curve as the band section shows it: the shapes of the gear in front of
-// a saturating stage (a coupling high-pass, low and high shelves), minimum phase.
+// a saturating stage (a coupling high-pass up to 60 Hz, a low shelf at 20 Hz .. 1 kHz and a high
+// shelf from 1 kHz, each within 15 dB), minimum phase.
 struct BeforeShape
 {
     double highPassHz = 0.0;

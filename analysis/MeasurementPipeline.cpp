@@ -38,26 +38,21 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
 // of the measurement's own fit come after, on the pairs the filters leave).
 constexpr int identificationSmoothing = 20;
 constexpr int identificationRounds = 10;
-constexpr std::size_t roughPairs = 16384;
-constexpr double closeMisfit = 1e-5;
-constexpr double settledImprovement = 0.7;
-// Of the band section's energy: well under what a clone's error on music needs (the generated
-// chains leave 3e-6 after three rounds and validate at 1e-4 .. 5e-4).
+// Settled above this, the filter before is sought once more from scratch.
+constexpr double afreshMisfit = 1e-6;
+constexpr double settledImprovement = 0.9;
+// Of the band section's energy: well under what a clone's error on music needs (generated chains
+// of gear get there in four to six rounds, and their clones miss music by an ESR of 1e-7 .. 1e-5).
 constexpr double settledMisfit = 1e-7;
 
 // Alternates between the curve (fitted on the tone as the filters found so far leave it) and the
 // filters around it (identified on the band section with that curve).
-void identifyOverTheBand(const AlignedCapture& capture, FilterSeparation& filters, const BandSection& band)
+void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filters, const BandSection& band)
 {
-    // The first rounds' curves come from the newest pairs only (the tone is steady); once the
-    // filters come close, from the whole capture, which draws a knee more exactly.
-    const auto newest = std::min(capture.x.size(), roughPairs);
-    const AlignedCapture rough { { capture.x.end() - static_cast<std::ptrdiff_t>(newest), capture.x.end() },
-                                 { capture.y.end() - static_cast<std::ptrdiff_t>(newest), capture.y.end() } };
     FilterSeparation current = filters;
+    bool searchedAfresh = false;
     for (int round = 0; round < identificationRounds; ++round)
     {
-        const auto& aligned = current.band && current.band->misfit < closeMisfit ? capture : rough;
         const auto pairs = compensateFilters(aligned.x, aligned.y, current);
         const auto peaks = finitePairPeaks(pairs.x, pairs.y);
         if (!(peaks.x > 0.0) || !(peaks.y > 0.0))
@@ -75,8 +70,20 @@ void identifyOverTheBand(const AlignedCapture& capture, FilterSeparation& filter
             return;
         // Each round the curve and the filters agree better; once the misfit no longer falls
         // much, another round changes nothing that matters.
-        const bool settled = found->misfit < settledMisfit ||
-                             (current.band && round > 1 && found->misfit > settledImprovement * current.band->misfit);
+        bool settled = found->misfit < settledMisfit ||
+                       (current.band && round > 1 && found->misfit > settledImprovement * current.band->misfit);
+        // Settled where the filters do not explain the section, the filter before may have
+        // followed a curve bent by the first rounds' filters: it is sought afresh around this one.
+        if (settled && !searchedAfresh && found->misfit > afreshMisfit)
+        {
+            searchedAfresh = true;
+            auto afresh = identifyBandFilters(band, estimate.smoothedTable, peaks.x, peaks.y, current.tone.omega);
+            if (afresh && afresh->misfit < found->misfit)
+            {
+                found = std::move(afresh);
+                settled = false;
+            }
+        }
         current.band = std::move(*found);
         current.compensate = true;
         filters = current;

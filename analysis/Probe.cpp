@@ -32,7 +32,7 @@ constexpr double bandLowestHz = 5.0;
 constexpr double bandTop = 0.45; // of the sample rate
 // The noise held out for judging the clone: 20 Hz up to 20 kHz (or the band's top), pink.
 constexpr double validationSeconds = 0.8;
-constexpr std::array<double, 2> validationLevelDbs { 0.0, -6.0 };
+constexpr std::array<double, 2> validationLevelDbs { 0.0, -12.0 };
 constexpr double validationLowestHz = 20.0;
 constexpr double validationHighestHz = 20000.0;
 // The markers' band ends at this fraction of the sample rate: the correlation peak stays

@@ -63,7 +63,7 @@ struct ProbeLayout
     std::array<size_t, 2> markerStart {}; // A, B
     std::array<ProbeSegment, 3> levels {};
     std::vector<PeriodicSegment> band;           // withBand only
-    std::array<ProbeSegment, 2> validation {};   // withBand only: noise at 0 and -6 dB
+    std::array<ProbeSegment, 2> validation {};   // withBand only: noise at 0 and -12 dB
     ProbeSegment fullLevel;
     size_t settle = 0; // samples at the start of each tone section left for the device to settle
     size_t fade = 0;   // of the raised-cosine fades at the ends of the level segments

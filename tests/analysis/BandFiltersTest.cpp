@@ -5,15 +5,17 @@
 #include "analysis/BandFilters.h"
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/CurveTable.h"
+#include "analysis/CloneValidation.h"
 #include "analysis/DeviceClone.h"
+#include "analysis/DeviceVerdict.h"
 #include "analysis/MeasurementPipeline.h"
 #include "analysis/Probe.h"
 #include "analysis/RecordingPreparation.h"
-#include "analysis/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace
@@ -27,6 +29,8 @@ struct Measured
     analysis::CurveFit fit;
     analysis::DeviceClone clone;
     double delay = 0.0; // the return's, as the markers measured it and the pairs take it out
+    analysis::CloneValidation validation; // on the probe's held-out noise
+    analysis::DeviceVerdict verdict;
 };
 
 std::optional<Measured> measure(const chains::Device& device, const chains::Chain& chain, double rate)
@@ -45,7 +49,7 @@ std::optional<Measured> measure(const chains::Device& device, const chains::Chai
     settings.delayBasis = analysis::DelayBasis::marker;
     const auto band =
         analysis::bandSectionOf(probe, aligned.x, aligned.y, aligned.probeOffset, settings.latencyX, settings.latencyY);
-    EXPECT_TRUE(band.has_value()) << aligned.probeOffset << " " << aligned.x.size() << " " << aligned.y.size() << " " << settings.latencyX << " " << static_cast<int>(aligned.error) << " " << aligned.probe.has_value();
+    EXPECT_TRUE(band.has_value());
     auto capture = analysis::prepareCapture(aligned.x, aligned.y, settings, band ? &*band : nullptr);
     if (!capture)
         return std::nullopt;
@@ -53,43 +57,13 @@ std::optional<Measured> measure(const chains::Device& device, const chains::Chai
     if (!fit)
         return std::nullopt;
     auto clone = analysis::cloneOf(*capture, *fit, rate);
-    {
-        // the clone on the measured tone, in time
-        const size_t end = aligned.x.size() - 10, start = end - 65536;
-        std::vector<double> xs(aligned.x.begin(), aligned.x.begin() + end), ys(aligned.y.begin() + start, aligned.y.begin() + end);
-        auto played = analysis::fractionalDelay(settings.latencyX).process(clone.play(xs));
-        played.erase(played.begin(), played.begin() + start);
-        {
-            std::vector<double> d(ys.size());
-            for (size_t i = 0; i < d.size(); ++i) d[i] = played[i] - ys[i];
-            const auto hd = analysis::measureHarmonics(d, capture->filters.tone.omega, 12);
-            const auto hy = analysis::measureHarmonics(ys, capture->filters.tone.omega, 12);
-            for (size_t k = 0; k < 12; ++k) printf("     h%zu err %.2e of %.2e\n", k, std::abs(hd[k]), std::abs(hy[k]));
-        }
-        printf("   tone in time ESR %.2e  curve-only %.1f\n", analysis::errorToSignalRatio(ys, played), analysis::curveAloneErrorDb(*capture, fit->estimate.smoothedTable));
-    }
-    if (band && capture->filters.band)
-    {
-        {
-            const double g = chains::gainBefore(chain, 110.0) * std::abs(analysis::LinearFilter { 1.0, chain.shapeBefore, {}, 0 }.response(2.0 * M_PI * 110.0 / rate)) / std::abs(analysis::LinearFilter { 1.0, chain.shapeBefore, {}, 0 }.response(0.0 + 1e-9) + 0.0) * 0.0 + chains::gainBefore(chain, 110.0) * std::abs(analysis::LinearFilter { 1.0, chain.shapeBefore, {}, 0 }.response(2.0 * M_PI * 110.0 / rate));
-            std::vector<double> table(16384);
-            for (size_t i = 0; i < table.size(); ++i)
-            {
-                const double xi = 2.0 * static_cast<double>(i) / 16383.0 - 1.0;
-                table[i] = device(std::vector<double> { xi * capture->peakX * g }, rate)[0];
-            }
-            auto f = analysis::identifyBandFilters(*band, table, capture->peakX, 1.0, capture->filters.tone.omega, nullptr);
-            printf("   TRUE CURVE: d %.3f misfit %.3e hp %.2f ls %.0f/%.2f hs %.0f/%.2f late %.2e\n", f->shape.delaySamples, f->misfit, f->shape.highPassHz, f->shape.lowShelfHz, f->shape.lowShelfDb, f->shape.highShelfHz, f->shape.highShelfDb, f->lateEnergy);
-        }
-        for (auto start : { analysis::BeforeShape { 10.0, 200.0, 3.0, 3000.0, 0.0 } })
-        {
-            auto f = analysis::identifyBandFilters(*band, fit->estimate.smoothedTable, capture->peakX, capture->peakY,
-                                                   capture->filters.tone.omega, nullptr);
-            if (false) printf("   from %.1f %.0f/%.1f: misfit %.3e hp %.2f ls %.0f/%.2f hs %.0f/%.2f late %.2e\n", start.highPassHz, start.lowShelfHz, start.lowShelfDb, f->misfit, f->shape.highPassHz, f->shape.lowShelfHz, f->shape.lowShelfDb, f->shape.highShelfHz, f->shape.highShelfDb, f->lateEnergy);
-        }
-    }
     const double delay = static_cast<double>(aligned.shift) + settings.latencyX - settings.latencyY;
-    return Measured { std::move(*capture), std::move(*fit), std::move(clone), delay };
+    const auto validation = analysis::validateClone(
+        clone, aligned.x, aligned.y, settings.latencyX, settings.latencyY,
+        analysis::probeMaterial(probe.layout(), aligned.probeOffset, std::min(aligned.x.size(), aligned.y.size())));
+    const auto fits = analysis::compareMethods(*capture, *fit, false);
+    auto verdict = analysis::assessDevice(*capture, fits, &aligned, &validation);
+    return Measured { std::move(*capture), std::move(*fit), std::move(clone), delay, validation, std::move(verdict) };
 }
 
 // Music-like material: pink noise from 20 Hz to 20 kHz with a crest like a mix's, `seconds` long
@@ -143,98 +117,114 @@ std::array<double, 2> heldOutEsr(const Measured& m, const chains::Device& device
         returned.erase(returned.begin(), returned.begin() + 32);
         auto cloned = m.clone.play(analysis::fractionalDelay(m.delay - 32.0).process(input));
         esr[i] = analysis::errorToSignalRatio(returned, cloned);
-        {
-            std::vector<double> err(returned.size());
-            for (size_t k = 0; k < err.size(); ++k) err[k] = returned[k] - cloned[k];
-            double total = 0; for (double v : returned) total += v * v;
-            for (double edge : { 50.0, 300.0, 2000.0, 8000.0 })
-            {
-                const analysis::LinearFilter lp { 1.0, { chains::lowPass(edge, rate) }, {}, 0 };
-                const auto low = lp.process(err);
-                double e = 0; for (double v : low) e += v * v;
-                if (false) printf("   err below %5.0f: %.2e\n", edge, e / total);
-            }
-        }
-        double dc = 0, cc = 0;
-        for (size_t k = 0; k < cloned.size(); ++k) { dc += returned[k] * cloned[k]; cc += cloned[k] * cloned[k]; }
-        const double g = dc / cc;
-        for (double& v : cloned) v *= g;
-        if (false) printf("   gain %.4f esr after gain %.2e\n", g, analysis::errorToSignalRatio(returned, cloned));
-        for (double extra : { -0.5, -0.25, 0.0, 0.25, 0.5 })
-        {
-            auto c2 = analysis::fractionalDelay(m.delay - 32.0 + extra).process(m.clone.play(input));
-            for (double& v : c2) v *= g;
-            if (false) printf("   delay %+.2f esr %.2e\n", extra, analysis::errorToSignalRatio(returned, c2));
-        }
     }
     return esr;
 }
 
-TEST(BandDiagnostics, Print)
+
+// The filter before the curve as gear has it: a coupling high-pass and a gentle low shelf.
+chains::Chain behindAShelf(double rate, std::vector<analysis::BiquadSection> after)
 {
+    chains::Chain chain { { { 1, 10.0 } }, {}, false, chainDelay };
+    chain.shapeBefore = { chains::lowShelf(200.0, 3.0, rate) };
+    chain.shapeAfter = std::move(after);
+    return chain;
+}
+
+struct GearCase
+{
+    const char* name;
+    double rate;
+    chains::Curve curve;
+    std::function<chains::Chain(double rate)> chain;
+    double shapeTolerance; // of the curve: 1e-2 for smooth ones, 2e-2 for a knee
+};
+
+void PrintTo(const GearCase& c, std::ostream* os)
+{
+    *os << c.name << " at " << c.rate;
+}
+
+std::vector<GearCase> gearCases()
+{
+    const std::vector<std::pair<const char*, std::function<chains::Chain(double)>>> chainsOfGear {
+        { "ToneStackAfter", [](double rate) { return behindAShelf(rate, chains::toneStack(rate)); } },
+        { "PresenceAndLowPassAfter",
+          [](double rate)
+          { return behindAShelf(rate, { chains::lowPass(6000.0, rate), chains::peak(3000.0, 4.0, 1.0, rate) }); } },
+        { "SteepLowPassAfter", [](double rate) { return behindAShelf(rate, chains::steepLowPass()); } },
+        { "CouplingCapacitors",
+          [](double) { return chains::Chain { { { 1, 12.0 } }, { { 1, 7.0 } }, true, chainDelay }; } },
+        { "TwoCouplingsAfter",
+          [](double) { return chains::Chain { { { 1, 15.0 } }, { { 1, 3.0 }, { 1, 8.0 } }, true, chainDelay }; } },
+    };
+    const std::vector<std::pair<chains::Curve, double>> curves { { chains::tubeLike, 1e-2 },
+                                                                 { chains::softClip, 1e-2 },
+                                                                 { chains::tubeLike, 1e-2 },
+                                                                 { chains::tubeLike, 1e-2 },
+                                                                 { chains::softClip, 1e-2 } };
+    std::vector<GearCase> cases;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        struct Case
-        {
-            const char* name;
-            chains::Curve curve;
-            chains::Chain chain;
-        };
-        std::vector<Case> cases;
-        chains::Chain c1 { { { 1, 10.0 } }, {}, false, chainDelay };
-        c1.shapeBefore = { chains::lowShelf(200.0, 3.0, rate) };
-        c1.shapeAfter = chains::toneStack(rate);
-        cases.push_back({ "toneStack", chains::softClip, c1 });
-        chains::Chain c2 = c1;
-        c2.shapeAfter = { chains::lowPass(6000.0, rate), chains::peak(3000.0, 4.0, 1.0, rate) };
-        cases.push_back({ "lp6k", chains::tubeLike, c2 });
-        chains::Chain c3 = c1;
-        c3.shapeAfter = chains::steepLowPass();
-        cases.push_back({ "ellip", chains::hardClip, c3 });
-        chains::Chain c4 { { { 1, 12.0 } }, { { 1, 7.0 } }, true, chainDelay };
-        cases.push_back({ "coupling", chains::tubeLike, c4 });
-        chains::Chain c5 { { { 1, 12.0 } }, { { 1, 7.0 } }, false, chainDelay };
-        cases.push_back({ "couplNoAA", chains::tubeLike, c5 });
-        chains::Chain c6 { { { 1, 12.0 } }, {}, true, chainDelay };
-        cases.push_back({ "couplNoHP", chains::tubeLike, c6 });
-        chains::Chain c7 { { { 1, 12.0 } }, { { 1, 7.0 } }, true, chainDelay };
-        cases.push_back({ "couplSoft", chains::softClip, c7 });
-        for (const auto& c : cases)
-        {
-            const auto device = chains::staticCurve(c.curve);
-            const auto m = measure(device, c.chain, rate);
-            ASSERT_TRUE(m.has_value());
-            const auto esr = heldOutEsr(*m, device, c.chain, rate);
-            const auto& band = m->capture.filters.band;
-            const double gain = chains::gainBefore(c.chain, 110.0) *
-                                std::abs(analysis::LinearFilter { 1.0, c.chain.shapeBefore, {}, 0 }.response(
-                                    2.0 * M_PI * 110.0 / rate));
-            const double shape = chains::shapeError(m->fit.estimate.smoothedTable, c.curve,
-                                                    analysis::probePeak * gain, 0.98);
-            const auto gap = analysis::largestBranchGap(m->capture.x, m->capture.y);
-            if (band)
-            {
-                printf("   curve at 0: %.5f (scale %.4f)\n", analysis::evaluateCurve(m->clone.curve, 0.0), m->clone.outputScale);
-                const analysis::LinearFilter trueAfter { 1.0, c.chain.shapeAfter, {}, 0 };
-                const analysis::LinearFilter trueBefore { 1.0, c.chain.shapeBefore, {}, 0 };
-                const double w0 = 2.0 * M_PI * 110.0 / rate;
-                const auto a0 = band->after.response(w0) / trueAfter.response(w0);
-                for (double hz : { 0.0, 2.0, 5.0, 8.0, 20.0, 110.0, 1000.0 })
-                {
-                    const double w = 2.0 * M_PI * hz / rate;
-                    printf("   %6.0f Hz after %.4f/%.4f  before %.4f/%.4f\n", hz, std::abs(band->after.response(w) / a0),
-                           std::abs(trueAfter.response(w)), std::abs(band->before.response(w)),
-                           std::abs(trueBefore.response(w) / trueBefore.response(w0)));
-                }
-            }
-            printf("%6.0f %-10s band %d d %.3f misfit %.2e late %.2e hp %.1f ls %.0f/%.2f hs %.0f/%.2f | shape %.2e gap "
-                   "%.2e repro %.1f | ESR %.2e %.2e\n",
-                   rate, c.name, band.has_value(), band ? band->shape.delaySamples : 0.0, band ? band->misfit : 0.0, band ? band->lateEnergy : 0.0,
-                   band ? band->shape.highPassHz : 0.0, band ? band->shape.lowShelfHz : 0.0,
-                   band ? band->shape.lowShelfDb : 0.0, band ? band->shape.highShelfHz : 0.0,
-                   band ? band->shape.highShelfDb : 0.0, shape, gap.gap,
-                   analysis::reproductionErrorDb(m->capture, m->fit.estimate.smoothedTable), esr[0], esr[1]);
-        }
+        for (size_t i = 0; i < chainsOfGear.size(); ++i)
+            cases.push_back({ chainsOfGear[i].first, rate, curves[i].first, chainsOfGear[i].second, curves[i].second });
+        cases.push_back({ "KneeBehindPresence", rate, chains::hardClip,
+                          [](double r)
+                          { return behindAShelf(r, { chains::lowPass(6000.0, r), chains::peak(3000.0, 4.0, 1.0, r) }); },
+                          2e-2 });
+    }
+    return cases;
+}
+
+class BandFilters : public testing::TestWithParam<GearCase>
+{
+};
+
+// Measured between the filters found over the band, the clone plays music it never heard as
+// the device does, at the probe's level and 6 dB under it.
+TEST_P(BandFilters, TheCloneIsTheDevice)
+{
+    const auto& c = GetParam();
+    const auto chain = c.chain(c.rate);
+    const auto device = chains::staticCurve(c.curve);
+    const auto m = measure(device, chain, c.rate);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_TRUE(m->capture.filters.band.has_value());
+    EXPECT_TRUE(m->verdict.isStatic);
+    const auto esr = heldOutEsr(*m, device, chain, c.rate);
+    EXPECT_LT(esr[0], 1e-3);
+    EXPECT_LT(esr[1], 1e-3);
+    ASSERT_TRUE(m->validation.measured());
+    EXPECT_EQ(m->validation.material, analysis::ValidationMaterial::validationSection);
+    EXPECT_LT(m->validation.esr, 1e-3);
+    const double gainAtTone =
+        chains::gainBefore(chain, analysis::probeToneHz) *
+        std::abs(analysis::LinearFilter { 1.0, chain.shapeBefore, {}, 0 }.response(2.0 * M_PI * analysis::probeToneHz /
+                                                                                    c.rate));
+    EXPECT_LT(chains::shapeError(m->fit.estimate.smoothedTable, c.curve, analysis::probePeak * gainAtTone, 0.98),
+              c.shapeTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gear, BandFilters, testing::ValuesIn(gearCases()),
+                         [](const auto& info)
+                         { return std::string(info.param.name) + "At" + std::to_string(static_cast<int>(info.param.rate)); });
+
+// Devices with memory in the same filters: no filters make them a static curve, and their clones
+// miss music they were not measured on.
+TEST(BandFiltersLimits, DevicesWithMemoryAreNotStatic)
+{
+    constexpr double rate = 48000.0;
+    const auto chain = behindAShelf(rate, chains::toneStack(rate));
+    for (const auto& [name, device] : std::vector<std::pair<const char*, chains::Device>> {
+             { "compressor", chains::compressor() }, { "echo", chains::echo() }, { "backlash", chains::backlash() } })
+    {
+        SCOPED_TRACE(name);
+        const auto m = measure(device, chain, rate);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_FALSE(m->verdict.isStatic);
+        const auto esr = heldOutEsr(*m, device, chain, rate);
+        EXPECT_GT(std::max(esr[0], esr[1]), 0.05);
+        EXPECT_GT(m->validation.esr, 0.05);
     }
 }
 } // namespace
