@@ -51,6 +51,11 @@ and 1 s more; a line on stderr each second tells how far it is.
                           the probe of 'varenne-probe signal --rate HZ' repeats the measurement
   --connect-output PORT   JACK: send the probe to this port instead of --play-to N
   --connect-input PORT    JACK: record this port instead of --record-from N
+                          (a full name, client:port; with --device, a port of that
+                          device by its short name too)
+
+--play-to and --record-from count the device's audio ports only, as 'varenne-probe
+devices' numbers them; its MIDI ports have no number.
 
 On JACK the tool's ports are connected to the device's ports (or to the ports given) and to
 nothing else while it runs; everything it connected is gone when it ends.
@@ -67,8 +72,9 @@ with 130 or 143.
 const char* const devicesHelp = R"(usage: varenne-probe devices [--api jack|alsa]
 
 Lists the audio devices that 'varenne-probe capture' plays and records through, as JUCE's
-JACK and ALSA back-ends see them, with their outputs and inputs numbered as --play-to and
---record-from count them. On JACK (which PipeWire desktops serve too) a device is a client of the
+JACK and ALSA back-ends see them, with their audio outputs and inputs numbered as --play-to
+and --record-from count them; ports that carry no audio (MIDI) follow after "not audio:",
+without a number. On JACK (which PipeWire desktops serve too) a device is a client of the
 server: "system" holds the interface's physical ports. Says so when no JACK server runs or
 ALSA finds no sound card.
 
@@ -84,29 +90,42 @@ std::optional<AudioApi> apiOption(const Arguments& arguments)
     return std::nullopt;
 }
 
-juce::String numbered(const juce::StringArray& names, const std::function<juce::String(const juce::String&)>& note)
+// The audio channels numbered from 1 as --play-to and --record-from count them; ports that carry
+// no audio (MIDI) after them, without a number.
+juce::String numbered(const juce::StringArray& names, const std::function<bool(const juce::String&)>& isAudio)
 {
-    if (names.isEmpty())
-        return "none";
+    juce::StringArray audio;
+    juce::StringArray others;
+    for (const auto& name : names)
+        (isAudio(name) ? audio : others).add(name);
+    juce::String text;
     // Channels with no names of their own (ALSA's "channel 1" ..) as a range.
     bool plain = true;
-    for (int i = 0; i < names.size(); ++i)
-        plain = plain && names[i] == "channel " + juce::String(i + 1) && note(names[i]).isEmpty();
-    if (plain)
-        return names.size() == 1 ? juce::String("1") : "1 .. " + juce::String(names.size());
-    juce::StringArray items;
-    for (int i = 0; i < names.size(); ++i)
-        items.add(juce::String(i + 1) + " " + names[i] + note(names[i]));
-    return items.joinIntoString(", ");
+    for (int i = 0; i < audio.size(); ++i)
+        plain = plain && audio[i] == "channel " + juce::String(i + 1);
+    if (audio.isEmpty())
+        text = "none";
+    else if (plain)
+        text = audio.size() == 1 ? juce::String("1") : "1 .. " + juce::String(audio.size());
+    else
+    {
+        juce::StringArray items;
+        for (int i = 0; i < audio.size(); ++i)
+            items.add(juce::String(i + 1) + " " + audio[i]);
+        text = items.joinIntoString(", ");
+    }
+    if (!others.isEmpty())
+        text << "; not audio: " << others.joinIntoString(", ");
+    return text;
 }
 
 // A listed device's name and its numbered outputs and inputs.
 void printDevice(std::ostream& out, const juce::String& name, juce::AudioIODevice& device,
-                 const std::function<juce::String(const juce::String&)>& note)
+                 const std::function<bool(const juce::String&)>& isAudio)
 {
     out << "  " << name << "\n";
-    out << "    outputs: " << numbered(device.getOutputChannelNames(), note) << "\n";
-    out << "    inputs:  " << numbered(device.getInputChannelNames(), note) << "\n";
+    out << "    outputs: " << numbered(device.getOutputChannelNames(), isAudio) << "\n";
+    out << "    inputs:  " << numbered(device.getInputChannelNames(), isAudio) << "\n";
 }
 
 // Every device the back-end lists, with outputs, inputs or both, once each.
@@ -148,12 +167,12 @@ void listJack(std::ostream& out)
         const auto device = createListedDevice(*type, name);
         if (device == nullptr)
             continue;
-        const auto kind = [&graph, &name](const juce::String& channel)
+        const auto isAudio = [&graph, &name](const juce::String& channel)
         {
             const auto port = graph->port((name + ":" + channel).toStdString());
-            return port && !port->isAudio ? juce::String(" (not audio)") : juce::String();
+            return !port || port->isAudio;
         };
-        printDevice(out, name, *device, kind);
+        printDevice(out, name, *device, isAudio);
     }
 }
 
@@ -172,7 +191,7 @@ void listAlsa(std::ostream& out)
         juce::StringArray rates;
         for (const auto rate : device->getAvailableSampleRates())
             rates.add(juce::String(rate, 0));
-        printDevice(out, name, *device, [](const juce::String&) { return juce::String(); });
+        printDevice(out, name, *device, [](const juce::String&) { return true; });
         out << "    rates:   " << (rates.isEmpty() ? juce::String("none") : rates.joinIntoString(", ")) << " Hz\n";
     }
 }
@@ -236,8 +255,6 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     request.connectInput = arguments.value("--connect-input");
     if (request.api == AudioApi::alsa && (request.connectOutput || request.connectInput))
         failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --play-to N and --record-from N");
-    if (request.device && request.connectOutput && request.connectInput)
-        failUsage("--device has nothing to choose when --connect-output and --connect-input name both ports");
 
     // Every target is checked before the take, and nothing is written unless all succeeds.
     audio_files::OutputFiles files;
