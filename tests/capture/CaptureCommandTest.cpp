@@ -418,6 +418,35 @@ const DeviceCase deviceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Devices, CaptureThroughJackDevice, testing::ValuesIn(deviceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One take per level, each measured and written under its level's name; a static device's
+// curves agree across the levels.
+TEST(CaptureAtSeveralLevels, MeasuresEachLevelAndFindsAStaticDevicesCurvesAgree)
+{
+    JackServer server;
+    TestDevice device({ "--curve", "asymmetric", "--delay", "300", "--noise", "1e-5" });
+    TempFolder folder;
+    const auto run = takeUnspoilt(folder, captureArgs({ "--levels", "-12,-1", "-o", "@curve.tfunc", "--report",
+                                                        "@report.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(folder.file("curve.tfunc").exists());
+    EXPECT_FALSE(folder.file("report.json").exists());
+    for (const auto& [level, name] : { std::pair { -12.0, "12" }, std::pair { -1.0, "1" } })
+    {
+        const auto report = juce::JSON::parse(folder.file(juce::String("report-at-") + name + "dBFS.json"));
+        ASSERT_TRUE(report.isObject()) << name;
+        EXPECT_NEAR(static_cast<double>(report["probeLevelDbfs"]), level, 0.01);
+        EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
+        EXPECT_EQ(readTable(folder.file(juce::String("curve-at-") + name + "dBFS.tfunc")).size(), 16384u);
+        EXPECT_NE(run.out.find("level         " + juce::String(level, 0).toStdString() + " dBFS: static, "),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_NE(run.err.find("capture: the probe at -12 dBFS (1 of 2)"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("level change  the curves differ by at most "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("they agree, as a static device's curves do (tolerance 0.100)\n"), std::string::npos)
+        << run.out;
+}
+
 //==============================================================================
 struct RefusedCase
 {

@@ -46,7 +46,7 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
 
     const int outputChannel = output.channel;
     const int inputChannel = input.channel;
-    const auto played = probeAsPlayed(sampleRate);
+    const auto played = probeAsPlayed(sampleRate, request.levelDbfs);
     session.recorder = std::make_unique<DuplexRecorder>(
         played, recordLength(played.size(), sampleRate),
         // JUCE's JACK device hands the callback the connected ports only, in channel order.

@@ -109,6 +109,8 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     content.title.add(methodDisplayName(settings.method));
     content.title.add("capture " + juce::String(result.captureLength / 1024) + "k");
     content.title.add("smoothing " + juce::String(settings.smoothing));
+    if (const auto level = prepared.alignment.levelDbfs)
+        content.title.add("probe at " + juce::String(*level, 1) + " dBFS");
 
     content.table = result.table();
     content.pairs = pairsOf(result);

@@ -146,6 +146,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
         }
         report->setProperty("marker", markerVar);
     }
+    report->setProperty("probeLevelDbfs", number(prepared.alignment.levelDbfs));
     report->setProperty("static", verdict.isStatic);
     report->setProperty("reasons", strings(describeReasons(verdict)));
     report->setProperty("method", methodOptionName(prepared.settings.method));

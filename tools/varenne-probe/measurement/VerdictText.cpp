@@ -89,6 +89,11 @@ juce::StringArray describeReasons(const analysis::DeviceVerdict& verdict)
     return texts;
 }
 
+juce::String verdictSummary(const analysis::DeviceVerdict& verdict)
+{
+    return verdict.isStatic ? "static" : "not static";
+}
+
 juce::StringArray describeNotes(const analysis::DeviceVerdict& verdict)
 {
     juce::StringArray texts;

@@ -12,4 +12,7 @@ juce::StringArray describeReasons(const analysis::DeviceVerdict& verdict);
 
 // The verdict's notes, one phrase each, as the report lists them.
 juce::StringArray describeNotes(const analysis::DeviceVerdict& verdict);
+
+// The verdict in a word or two: "static" or "not static".
+juce::String verdictSummary(const analysis::DeviceVerdict& verdict);
 } // namespace varenne_cli
