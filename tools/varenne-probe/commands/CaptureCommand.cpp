@@ -77,10 +77,11 @@ nothing else while it runs; everything it connected is gone when it ends.
 
 The take is refused, with one line saying what to change and no file written, when the
 return clips (a peak at -0.1 dBFS or above, or identical samples in a row near full scale),
-when its tone stands less than 45 dB above the noise of the probe's lead-in silence, when
-nothing comes back, when a dropout (xrun) or a gap in the stream happens, when the stream
+when nothing comes back, when a dropout (xrun) or a gap in the stream happens, when the stream
 stops or a JACK connection is broken during the take, and when the device does not run at
-the rate asked for. Ctrl-C (SIGINT) or SIGTERM stops the device, writes nothing and exits
+the rate asked for. A quiet return is measured as measure measures it: the verdict judges each
+finding against the noise of the probe's lead-in silence and names what that noise explains a
+recording limit, with the peak to record the return at. Ctrl-C (SIGINT) or SIGTERM stops the device, writes nothing and exits
 with 130 or 143.
 )";
 

@@ -126,8 +126,7 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
         return content;
     if (sampleRate > 0.0)
         content.toneHz = analysis::hertzOf(content.harmonics.tone.omega, sampleRate);
-    content.figures.add(verdict.isStatic ? juce::String("Device static")
-                                         : "Device not static: " + describeReasons(verdict).joinIntoString("; "));
+    content.figures.add("Device " + verdictText(verdict));
     auto error = "Reproduction error " + decibels(result.fits.reproductionErrorDb);
     if (result.capture.filters.compensate)
         error << " with the filters found, " << decibels(result.curveOnlyErrorDb) << " with the curve alone";

@@ -217,10 +217,7 @@ void printMeasurement(const Measurement& measurement, const MeasureOptions& opti
         out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
     if (verdict.validation)
         out << "validation  " << analysis::validationText(*verdict.validation) << "\n";
-    if (verdict.isStatic)
-        out << "device        static\n";
-    else
-        out << "device        not static: " << describeReasons(verdict).joinIntoString("; ") << "\n";
+    out << "device        " << verdictText(verdict) << "\n";
     if (automaticMethod)
     {
         out << "method        " << methodDisplayName(method) << " written: it reproduces this recording at "
