@@ -447,6 +447,25 @@ TEST(CaptureAtSeveralLevels, MeasuresEachLevelAndFindsAStaticDevicesCurvesAgree)
         << run.out;
 }
 
+// A quiet return is measured as measure measures it, not refused: what its noise explains is a
+// recording limit, with the peak to record it at.
+TEST(CaptureQuietReturn, IsMeasuredAndItsNoiseNamedARecordingLimit)
+{
+    JackServer server;
+    TestDevice device({ "--gain", "0.01", "--noise", "1e-4", "--delay", "300" });
+    TempFolder folder;
+    const auto run = takeUnspoilt(folder, captureArgs({ "-o", "@curve.tfunc", "--report", "@report.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\ndevice        not judged: a recording limit, not the device's behaviour: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("record the return louder (its peak at least "), std::string::npos) << run.out;
+    const auto report = juce::JSON::parse(folder.file("report.json"));
+    ASSERT_TRUE(report.isObject());
+    EXPECT_GT(report["recordingLimits"].size(), 0);
+    EXPECT_TRUE(folder.file("curve.tfunc").existsAsFile());
+}
+
 //==============================================================================
 struct RefusedCase
 {
@@ -507,10 +526,6 @@ const RefusedCase refusedCases[] = {
       throughDevice,
       "the return clips on JACK port device:out (peak 0.00 dBFS): lower the device's output or the interface's "
       "input gain" },
-    { "returnBuriedInNoise",
-      { "--gain", "0.001", "--noise", "2e-5", "--delay", "300" },
-      throughDevice,
-      "the return on JACK port device:out is too quiet for its noise" },
     { "wrongInputChannel",
       { "--delay", "300" },
       { "capture", "--connect-output", "device:in", "--input", "2" },

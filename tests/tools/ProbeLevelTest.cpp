@@ -158,8 +158,8 @@ class CurvesAcrossLevels : public testing::TestWithParam<LevelDeviceCase>
 
 // A static device is one curve at every level it is played at (within LevelComparison's
 // agreement; measured: soft clip 0.0085, tube-like 0.046, hard clip 0.044, their noise 60 dB
-// down); a compressor's gain follows the level, so its curves part (0.70).
-TEST_P(CurvesAcrossLevels, AgreeWhenTheDeviceIsStaticAndPartWhenNot)
+// down); a compressor's gain follows the level, so its curves differ (0.70).
+TEST_P(CurvesAcrossLevels, AgreeWhenTheDeviceIsStaticAndDifferWhenNot)
 {
     const auto& c = GetParam();
     std::vector<varenne_cli::Measurement> measurements;
