@@ -107,6 +107,27 @@ std::pair<std::vector<double>, std::vector<double>> predictedAndActual(const std
     return { std::move(predicted), std::move(actual) };
 }
 
+// Y's RMS about its mean over probe samples [from, to) of the aligned recording, as returned.
+double returnRms(const ProbeAlignment& recording, size_t from, size_t to)
+{
+    double sum = 0.0;
+    double squares = 0.0;
+    size_t count = 0;
+    for (size_t t = std::max(from, recording.probeOffset); t < to; ++t)
+    {
+        const size_t i = t - recording.probeOffset;
+        if (i >= recording.y.size())
+            break;
+        sum += recording.y[i];
+        squares += recording.y[i] * recording.y[i];
+        ++count;
+    }
+    if (count == 0)
+        return 0.0;
+    const double mean = sum / static_cast<double>(count);
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(count) - mean * mean));
+}
+
 double misfit(const std::vector<double>& table, const Pairs& pairs)
 {
     const auto [predicted, actual] = predictedAndActual(table, pairs);
@@ -169,6 +190,7 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
         if (check.present)
         {
             check.misfit = misfit(findings.table, pairs);
+            check.returnRms = returnRms(recording, from, segment.start + segment.length - layout.fade);
             verdict.levelDependence = std::max(verdict.levelDependence.value_or(0.0), check.misfit);
         }
         else
@@ -191,16 +213,10 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
     else
         verdict.drift = captureDrift(findings);
 
-    // The return's noise in the silence before marker A against its full-level tone.
-    const auto noise = leadInNoiseRms(layout, recording.y, recording.probeOffset);
-    double tone = 0.0;
-    for (double v : first.y)
-        tone += v * v;
-    if (noise && *noise > 0.0 && !first.y.empty())
-    {
-        const double toneRms = std::sqrt(tone / static_cast<double>(first.y.size()));
-        verdict.noiseMarginDb = 20.0 * std::log10(toneRms / (*noise / findings.peakY));
-    }
+    // The return's noise, once: the silence before marker A.
+    verdict.noiseRms = leadInNoiseRms(layout, recording.y, recording.probeOffset);
+    if (verdict.noiseRms && !(*verdict.noiseRms > 0.0))
+        verdict.noiseRms.reset();
 
     const auto& marker = recording.marker;
     if (marker.found)
@@ -215,6 +231,101 @@ void checkProbe(const MeasurementFindings& findings, const ProbeAlignment& recor
             note.delay = marker.delay;
             note.otherDelay = marker.otherDelay;
             verdict.notes.push_back(note);
+        }
+    }
+}
+double mean(const std::vector<double>& v, bool squared)
+{
+    double sum = 0.0;
+    for (double s : v)
+        sum += squared ? s * s : s;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+// The return's peak at which the noise would explain at most half the limit: `gain` is how
+// much louder it must be.
+double neededPeakDbfs(double returnedPeak, double gain)
+{
+    return 20.0 * std::log10(returnedPeak * std::max(1.0, gain));
+}
+
+// Each finding beyond its limit is the device's only beyond what the noise explains; within
+// that it is a recording limit. Without a measured noise every finding is the device's.
+void judgeAgainstNoise(const PreparedCapture& capture, DeviceVerdict& verdict)
+{
+    const double peak = capture.returnedPeakY;
+    const auto noise = verdict.noiseRms;
+    const bool known = noise && peak > 0.0 && std::isfinite(peak);
+    // Y as returned, in the recording's units: returned() holds it in units of peakY.
+    const double meanSquare = mean(capture.returned(), true) * capture.peakY * capture.peakY;
+    if (known && meanSquare > 0.0)
+        verdict.noiseMarginDb = 10.0 * std::log10(meanSquare / (*noise * *noise));
+
+    if (verdict.hysteresis && *verdict.hysteresis > VerdictLimits::hysteresis)
+    {
+        const double explained = known ? VerdictLimits::noiseGap * *noise / peak : 0.0;
+        if (*verdict.hysteresis > VerdictLimits::hysteresis + explained)
+            verdict.reasons.push_back({ VerdictReason::Kind::Hysteresis, *verdict.hysteresis, *verdict.hysteresisAt,
+                                        VerdictLimits::hysteresis });
+        else
+        {
+            RecordingLimit limit;
+            limit.kind = RecordingLimit::Kind::BranchGap;
+            limit.amount = *verdict.hysteresis;
+            limit.limit = VerdictLimits::hysteresis;
+            limit.explained = explained;
+            limit.aboveNoiseDb = 20.0 * std::log10(peak / *noise);
+            limit.neededPeakDbfs = neededPeakDbfs(peak, 2.0 * explained / VerdictLimits::hysteresis);
+            verdict.recordingLimits.push_back(limit);
+        }
+    }
+
+    std::optional<double> devicesMisfit;
+    for (const auto& check : verdict.levels)
+    {
+        if (!check.present || !(check.misfit > VerdictLimits::levelDependence))
+            continue;
+        const double explained =
+            known && check.returnRms > 0.0 ? VerdictLimits::noiseMisfit * *noise / check.returnRms : 0.0;
+        if (check.misfit > VerdictLimits::levelDependence + explained)
+        {
+            devicesMisfit = std::max(devicesMisfit.value_or(0.0), check.misfit);
+            continue;
+        }
+        RecordingLimit limit;
+        limit.kind = RecordingLimit::Kind::LevelSegment;
+        limit.amount = check.misfit;
+        limit.limit = VerdictLimits::levelDependence;
+        limit.explained = explained;
+        limit.levelDb = check.levelDb;
+        limit.aboveNoiseDb = 20.0 * std::log10(check.returnRms / *noise);
+        limit.neededPeakDbfs = neededPeakDbfs(peak, 2.0 * explained / VerdictLimits::levelDependence);
+        verdict.recordingLimits.push_back(limit);
+    }
+    if (devicesMisfit)
+        verdict.reasons.push_back(
+            { VerdictReason::Kind::LevelDependence, *verdict.levelDependence, 0.0, VerdictLimits::levelDependence });
+
+    // NaN (a silent Y) never counts as reproducing.
+    const double other = verdict.otherMethodErrorDb.value_or(std::numeric_limits<double>::quiet_NaN());
+    const double best = other < verdict.reproductionErrorDb ? other : verdict.reproductionErrorDb;
+    if (!(best <= VerdictLimits::reproductionDb))
+    {
+        const double limitPower = std::pow(10.0, VerdictLimits::reproductionDb / 10.0);
+        const double explainedPower =
+            known && meanSquare > 0.0 ? VerdictLimits::noisePower * *noise * *noise / meanSquare : 0.0;
+        if (!(std::pow(10.0, best / 10.0) <= limitPower + explainedPower))
+            verdict.reasons.push_back({ VerdictReason::Kind::Reproduction, best, 0.0, VerdictLimits::reproductionDb });
+        else
+        {
+            RecordingLimit limit;
+            limit.kind = RecordingLimit::Kind::Reproduction;
+            limit.amount = best;
+            limit.limit = VerdictLimits::reproductionDb;
+            limit.explained = 10.0 * std::log10(explainedPower);
+            limit.aboveNoiseDb = *verdict.noiseMarginDb;
+            limit.neededPeakDbfs = neededPeakDbfs(peak, std::sqrt(2.0 * explainedPower / limitPower));
+            verdict.recordingLimits.push_back(limit);
         }
     }
 }
@@ -254,33 +365,24 @@ DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodCompariso
         verdict.notes.push_back({ VerdictNote::Kind::NotTheProbe });
     }
 
-    if (verdict.hysteresis && *verdict.hysteresis > VerdictLimits::hysteresis)
-        verdict.reasons.push_back(
-            { VerdictReason::Kind::Hysteresis, *verdict.hysteresis, *verdict.hysteresisAt, VerdictLimits::hysteresis });
-    const bool noisy = verdict.noiseMarginDb && *verdict.noiseMarginDb < VerdictLimits::noiseMarginDb;
-    if (noisy)
-        verdict.reasons.push_back(
-            { VerdictReason::Kind::NoisyReturn, *verdict.noiseMarginDb, 0.0, VerdictLimits::noiseMarginDb });
-    // In a noisy return the level checks measure the noise, not the device.
-    if (!noisy && verdict.levelDependence && *verdict.levelDependence > VerdictLimits::levelDependence)
-        verdict.reasons.push_back(
-            { VerdictReason::Kind::LevelDependence, *verdict.levelDependence, 0.0, VerdictLimits::levelDependence });
-    // NaN (a silent Y) never counts as reproducing.
-    const double other = verdict.otherMethodErrorDb.value_or(std::numeric_limits<double>::quiet_NaN());
-    const double best = other < verdict.reproductionErrorDb ? other : verdict.reproductionErrorDb;
-    if (!(best <= VerdictLimits::reproductionDb))
-        verdict.reasons.push_back({ VerdictReason::Kind::Reproduction, best, 0.0, VerdictLimits::reproductionDb });
+    if (!verdict.noiseRms && recording != nullptr && !recording->probe)
+        verdict.noiseRms = quietStretchNoiseRms(recording->x, recording->y);
+    if (verdict.noiseRms && !(*verdict.noiseRms > 0.0 && std::isfinite(*verdict.noiseRms)))
+        verdict.noiseRms.reset();
+    judgeAgainstNoise(capture, verdict);
     if (verdict.drift && *verdict.drift > VerdictLimits::drift)
         verdict.reasons.push_back({ VerdictReason::Kind::Drift, *verdict.drift, 0.0, VerdictLimits::drift });
     if (validation != nullptr)
     {
         verdict.validation = *validation;
-        // Only a device every other check calls static: its clone would not sound like it.
-        if (verdict.reasons.empty() && validation->measured() && validation->esr > VerdictLimits::validationEsr)
+        // Only a device every other check calls static (and a recording that lets them judge):
+        // its clone would not sound like it.
+        if (verdict.reasons.empty() && verdict.recordingLimits.empty() && validation->measured() &&
+            validation->esr > VerdictLimits::validationEsr)
             verdict.reasons.push_back({ VerdictReason::Kind::CloneUnlike, validation->esr, validation->seconds,
                                         VerdictLimits::validationEsr });
     }
-    verdict.isStatic = verdict.reasons.empty();
+    verdict.isStatic = verdict.reasons.empty() && verdict.recordingLimits.empty();
     return verdict;
 }
 } // namespace analysis

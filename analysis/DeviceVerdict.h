@@ -32,10 +32,19 @@ struct VerdictLimits
     static constexpr double drift = 0.01;           // relative change of the output's gain
     static constexpr double echo = 0.15;            // second marker copy, of the main one
     static constexpr double betterMethodDb = 10.0;  // the other method must beat this by so much
-    // The probe's full-level tone over the noise in the return's lead-in silence: below it the
-    // level checks measure the noise, so the return is a recording problem (a tanh return
-    // 70 dB down stands 20 dB above noise 90 dB down and misfits its -18 dB segment by 30 %).
-    static constexpr double noiseMarginDb = 30.0;
+    // What the return's noise (RMS sigma, measured once) explains of each finding, as a
+    // multiple of sigma against what the finding is measured on: the branch gap of sigma over
+    // Y's peak, a level segment's misfit of sigma over the segment's RMS, the reproduction
+    // error's power of sigma^2 over Y's mean square. Measured on static curves (tanh, a
+    // tube-like curve) returned 20 to 60 dB over white noise: the gap reaches 1.6 sigma / peak,
+    // a segment's misfit 4.4 sigma / RMS, the reproduction error's power 16 sigma^2 / mean
+    // square (a curve fitted in that much noise is itself off); a compressor, an echo and a
+    // backlash 45 dB over the noise stay not static. A finding beyond its limit by no more than
+    // the noise explains is a recording limit, not the device's; to judge it, the noise must
+    // explain at most half the limit.
+    static constexpr double noiseGap = 4.0;
+    static constexpr double noiseMisfit = 6.0;
+    static constexpr double noisePower = 16.0;
     // The clone's ESR on material the curve was not fitted on (ValidationBands::fair).
     // Measured on the probe's markers of the chains above: static curves in first-order
     // coupling filters 4.4e-4 .. 8.1e-4 (the low-pass the clone does not play gives 8e-4 of it
@@ -51,6 +60,7 @@ struct LevelCheck
     double levelDb = 0.0; // of the probe's segment, against its full-level tone
     bool present = false; // the return holds the settled part of the segment
     double misfit = 0.0;  // RMS(curve(x) - y) / RMS(y) over it
+    double returnRms = 0.0; // Y's RMS over it, as returned
 };
 
 // Why the device is not static. `limit` is the VerdictLimits value crossed.
@@ -72,6 +82,26 @@ struct VerdictReason
     double limit = 0.0;
 };
 
+// A finding beyond its limit that the return's noise explains: the recording cannot tell the
+// device's behaviour there, and the return must be recorded louder (or with less noise).
+struct RecordingLimit
+{
+    enum class Kind
+    {
+        LevelSegment, // amount: its misfit; levelDb: the segment's level
+        BranchGap,    // amount: the gap, of Y's peak
+        Reproduction  // amount: the best reproduction error, in dB
+    };
+    Kind kind = Kind::BranchGap;
+    double amount = 0.0;
+    double limit = 0.0;
+    double explained = 0.0;    // what the noise explains, in the amount's units
+    double levelDb = 0.0;      // LevelSegment: the segment's level against the full-level tone
+    double aboveNoiseDb = 0.0; // what it is measured on (the segment, Y) over the noise, RMS
+    // The return's peak, in dBFS, at which the noise would explain at most half the limit.
+    double neededPeakDbfs = 0.0;
+};
+
 // Everything else worth knowing.
 struct VerdictNote
 {
@@ -91,16 +121,20 @@ struct VerdictNote
 
 struct DeviceVerdict
 {
-    bool isStatic = true;
+    bool isStatic = true; // no reasons and no recording limits
     std::vector<VerdictReason> reasons;
+    // Findings the noise explains. With no reasons beside them the device is not judged.
+    std::vector<RecordingLimit> recordingLimits;
+    // The return's noise RMS in its own units: the probe's lead-in silence, or a take's quietest
+    // stretches; none when neither holds any.
+    std::optional<double> noiseRms;
     std::vector<VerdictNote> notes;
     std::optional<double> hysteresis;
     std::optional<double> hysteresisAt;
     std::optional<double> levelDependence; // largest misfit of the level checks (probe only)
     std::vector<LevelCheck> levels;
     std::optional<double> drift;
-    // The probe's full-level tone over the return's lead-in noise; none unless X is the probe and
-    // the lead-in holds noise (digital silence or a constant is none).
+    // Y's RMS over its noise; none without a measured noise (digital silence or a constant is none).
     std::optional<double> noiseMarginDb;
     double reproductionErrorDb = 0.0;
     std::optional<double> otherMethodErrorDb; // none when the other method gives no estimate

@@ -325,6 +325,30 @@ std::vector<double> Probe::generate() const
     return probe;
 }
 
+std::vector<double> Probe::generate(double levelDbfs) const
+{
+    auto probe = generate();
+    const double gain = std::pow(10.0, (levelDbfs - probeLevelDbfs) / 20.0);
+    for (double& v : probe)
+        v *= gain;
+    return probe;
+}
+
+std::optional<double> playedLevelDbfs(const ProbeLayout& layout, const std::vector<double>& x, size_t probeOffset)
+{
+    // Whole periods of the tone after its settling time, so the peak is the sine's own.
+    const size_t from = std::max(layout.fullLevel.start + layout.settle, probeOffset);
+    const size_t to = std::min(layout.fullLevel.start + layout.fullLevel.length, probeOffset + x.size());
+    if (to <= from || to - from < layout.settle / 4)
+        return std::nullopt;
+    double peak = 0.0;
+    for (size_t t = from; t < to; ++t)
+        peak = std::max(peak, std::abs(x[t - probeOffset]));
+    if (!(peak > 0.0) || !std::isfinite(peak))
+        return std::nullopt;
+    return 20.0 * std::log10(peak);
+}
+
 size_t Probe::headFramesAt(double sampleRate) noexcept
 {
     const auto layout = layoutAt(sampleRate, ProbeEdition::tonesOnly);

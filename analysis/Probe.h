@@ -33,6 +33,11 @@ constexpr ProbeEdition newestProbeEdition = ProbeEdition::withBand;
 
 constexpr double probeToneHz = 110.0;
 constexpr double probePeak = 0.8912509381337456; // -1 dBFS: the tone's amplitude
+// The probe may be played at any level: the whole of it scaled, so that every section keeps its
+// relation to the tone. Its level is the tone's peak; below the lowest, a 16-bit or an
+// interface's noise would drown the -18 dB segment and the markers.
+constexpr double probeLevelDbfs = -1.0;
+constexpr double lowestProbeLevelDbfs = -60.0;
 constexpr double probeMarkerPeak = 0.5 * probePeak;
 // The delay of a return is searched up to this many seconds either way.
 constexpr double maxProbeDelaySeconds = 10.0;
@@ -89,6 +94,8 @@ public:
 
     // The whole probe, length() samples. Deterministic.
     std::vector<double> generate() const;
+    // The same with its tone's peak at `levelDbfs` (probeLevelDbfs gives generate()).
+    std::vector<double> generate(double levelDbfs) const;
 
     // How many of X's first samples isStartOf reads (the lead-in silence and marker A).
     size_t headFrames() const noexcept { return headFramesAt(rate); }
@@ -125,6 +132,12 @@ private:
 // The band section's peak at its full level, 3 dB under the tone, so that the filter before the
 // curve (which may raise a broadband signal's peaks) leaves it within the range the tone measures.
 constexpr double probeBandPeak = 0.7079457843841379 * probePeak;
+
+// The level the probe was played at, its tone's peak in dBFS, read from X as played: the
+// peak of the settled full-level tone. `x` holds the probe from sample `probeOffset` on; none when
+// it holds too little of that tone or it is silent.
+std::optional<double> playedLevelDbfs(const ProbeLayout& layout, const std::vector<double>& x,
+                                      size_t probeOffset = 0);
 
 // The probe (either edition) at sampleRate when X begins with it; nothing otherwise. Builds the probe only when
 // X holds enough samples to be recognised.

@@ -81,6 +81,8 @@ ProbeAlignment alignRecording(std::vector<double> x, std::vector<double> y, std:
     }
     alignment.probeOffset = static_cast<size_t>(begin);
     alignment.source = known->source;
+    if (alignment.probe)
+        alignment.levelDbfs = playedLevelDbfs(alignment.probe->layout(), alignment.x, alignment.probeOffset);
     return alignment;
 }
 } // namespace analysis

@@ -59,6 +59,7 @@ struct ProbeAlignment
     std::vector<double> y;
     LatencySource source = LatencySource::Options;
     std::optional<Probe> probe; // the probe X begins with
+    std::optional<double> levelDbfs; // the level it was played at (playedLevelDbfs)
     MarkerDelay marker;         // searched whenever X is the probe
     std::ptrdiff_t shift = 0;   // whole samples taken out of Y's delay by moving it
     size_t probeOffset = 0;     // probe sample at index 0 of x and y

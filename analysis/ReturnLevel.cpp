@@ -35,6 +35,30 @@ std::optional<double> leadInNoiseRms(const ProbeLayout& layout, const std::vecto
     return rmsAboutMean(returned.data() + (from - probeOffset), to - from);
 }
 
+std::optional<double> quietStretchNoiseRms(const std::vector<double>& x, const std::vector<double>& y,
+                                           std::size_t window)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    if (window < 2 || n < window)
+        return std::nullopt;
+    double peakX = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        peakX = std::max(peakX, std::abs(x[i]));
+    if (!(peakX > 0.0) || !std::isfinite(peakX))
+        return std::nullopt;
+    std::vector<double> quiet;
+    for (std::size_t start = 0; start + window <= n; start += window / 2)
+        if (rmsAboutMean(x.data() + start, window) <= 1e-3 * peakX)
+            quiet.push_back(rmsAboutMean(y.data() + start, window));
+    if (quiet.empty())
+        return std::nullopt;
+    const auto quartile = quiet.begin() + static_cast<std::ptrdiff_t>(quiet.size() / 4);
+    std::nth_element(quiet.begin(), quartile, quiet.end());
+    if (!std::isfinite(*quartile))
+        return std::nullopt;
+    return *quartile;
+}
+
 std::size_t flatRunLimit(double sampleRate)
 {
     return 3 * static_cast<std::size_t>(std::max(1.0, std::ceil(sampleRate / 48000.0)));
@@ -80,8 +104,6 @@ ReturnProblem returnProblem(const ReturnLevel& level, double sampleRate)
         return ReturnProblem::clipped;
     if (level.flatRun >= flatRunLimit(sampleRate))
         return ReturnProblem::flatTops;
-    if (level.signalToNoiseDb < ReturnLimits::quietDb)
-        return ReturnProblem::quiet;
     return ReturnProblem::none;
 }
 } // namespace analysis

@@ -17,6 +17,12 @@ namespace analysis
 std::optional<double> leadInNoiseRms(const ProbeLayout& layout, const std::vector<double>& returned,
                                      std::size_t probeOffset = 0);
 
+// The noise of a take's Y where X is quiet (RMS below 1/1000 of its peak) over `window` samples
+// (43 ms at 48 kHz): the lower quartile of Y's RMS about its mean over those stretches, so that a
+// device's tail after the input stops counts little. Nothing when X is never quiet that long.
+std::optional<double> quietStretchNoiseRms(const std::vector<double>& x, const std::vector<double>& y,
+                                           std::size_t window = 2048);
+
 // How a device's return of the probe sits in the input's range, read before it is measured: a
 // clipped return measures the interface rather than the device, one buried in noise measures
 // the noise. `recorded` is what the input recorded from the moment the probe started.
@@ -36,7 +42,6 @@ struct ReturnLimits
     static constexpr double flatRunLevel = 0.9;             // above the probe's own peak of -1 dBFS
     static constexpr double silentPeak = 1e-5;              // -100 dBFS: nothing came back
     static constexpr double noReturnDb = 6.0;               // the tone is not above the noise
-    static constexpr double quietDb = 45.0;                 // below this the noise shows in the verdict
     static constexpr double windowSeconds = 0.1;
 };
 
@@ -53,8 +58,8 @@ enum class ReturnProblem
     silent,  // nothing came back
     noReturn, // nothing louder than the noise came back
     clipped, // the peak reaches the clip level
-    flatTops, // a run of identical samples at the top: clipped below full scale
-    quiet    // the tone stands less than quietDb above the noise
+    flatTops // a run of identical samples at the top: clipped below full scale
 };
+// A quiet return is measured: the verdict judges each finding against what its noise explains.
 ReturnProblem returnProblem(const ReturnLevel& level, double sampleRate);
 } // namespace analysis

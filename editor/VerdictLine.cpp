@@ -73,8 +73,12 @@ juce::String verdictLine(const FrozenCurveVerdict& verdict)
 
     const auto& device = verdict.device;
     juce::StringArray parts;
-    parts.add(device.isStatic || device.reasons.empty() ? juce::String("Static curve")
-                                                        : "Not static: " + reasonText(device.reasons.front()));
+    if (device.isStatic)
+        parts.add("Static curve");
+    else if (device.reasons.empty())
+        parts.add("Not judged: the noise explains what was found; record louder");
+    else
+        parts.add("Not static: " + reasonText(device.reasons.front()));
     parts.add("error " + decibels(device.reproductionErrorDb));
     parts.add("input " + juce::String(verdict.covered.lowest, 2) + " to " + juce::String(verdict.covered.highest, 2));
     if (device.betterMethod)

@@ -220,8 +220,8 @@ private:
 class TestDevice
 {
 public:
-    explicit TestDevice(const std::vector<std::string>& options)
-        : process(commandLine(options), folder.file("device.out"), folder.file("device.err"))
+    explicit TestDevice(const std::vector<std::string>& options, const std::string& name = "device")
+        : process(commandLine(name, options), folder.file("device.out"), folder.file("device.err"))
     {
         const bool ready = ChildProcess::waitUntil(
             [this] { return folder.file("device.out").loadFileAsString().contains("ready") || process.wait(0); },
@@ -237,9 +237,9 @@ public:
     }
 
 private:
-    static std::vector<std::string> commandLine(const std::vector<std::string>& options)
+    static std::vector<std::string> commandLine(const std::string& name, const std::vector<std::string>& options)
     {
-        std::vector<std::string> argv { VARENNE_TEST_JACK_DEVICE, "device" };
+        std::vector<std::string> argv { VARENNE_TEST_JACK_DEVICE, name };
         argv.insert(argv.end(), options.begin(), options.end());
         return argv;
     }
@@ -317,7 +317,8 @@ struct DeviceCase
     bool asymmetric;
     int delay;
     juce::StringArray route;         // how capture reaches the device
-    std::vector<std::string> faults; // the test device's misbehaviour, which must not spoil the take
+    std::vector<std::string> faults; // the test device's misbehaviour, which must not spoil the take,
+                                     // or its MIDI ports
 };
 
 void PrintTo(const DeviceCase& c, std::ostream* os)
@@ -355,7 +356,9 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("device        static\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("recording: 3 of 8 s"), std::string::npos) << run.err;
+    const analysis::Probe played(rate, analysis::newestProbeEdition);
+    const auto seconds = static_cast<int>(std::ceil(static_cast<double>(played.length()) / rate + 1.0));
+    EXPECT_NE(run.err.find("recording: 3 of " + std::to_string(seconds) + " s"), std::string::npos) << run.err;
 
     // The table against the device's curve over the probe's range, both scaled to their peaks.
     const double peak =
@@ -390,15 +393,22 @@ TEST_P(CaptureThroughJackDevice, MeasuresTheDevicesCurveAndLeavesTheGraphAsItWas
     EXPECT_EQ(resultLines(again.out), resultLines(run.out));
     const auto kept = readWav(folder.file("return.wav"));
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].size(), analysis::Probe(rate).length() + static_cast<size_t>(rate));
+    EXPECT_EQ(kept[0].size(), played.length() + static_cast<size_t>(rate));
 }
 
 const DeviceCase deviceCases[] = {
     { "softClipDelayed300ThroughNamedPorts", false, 300, throughDevice, {} },
-    { "asymmetricDelayed1234ThroughItsChannels",
+    // Its MIDI ports come first in JACK's list: the channels count its audio ports only.
+    { "asymmetricDelayed1234ThroughItsChannelsBesideMidiPorts",
       true,
       1234,
       { "capture", "--device", "device", "--play-to", "1", "--record-from", "1" },
+      { "--midi", "1" } },
+    // The device picks the client, the port options its ports (by short or full name).
+    { "softClipThroughTheDevicesNamedPorts",
+      false,
+      300,
+      { "capture", "--device", "device", "--connect-output", "in", "--connect-input", "device:out" },
       {} },
     // Dropouts while the tool connects and the stream starts come before the probe: the probe
     // waits until the stream runs steadily, and they do not count against the take.
@@ -407,6 +417,54 @@ const DeviceCase deviceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Devices, CaptureThroughJackDevice, testing::ValuesIn(deviceCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One take per level, each measured and written under its level's name; a static device's
+// curves agree across the levels.
+TEST(CaptureAtSeveralLevels, MeasuresEachLevelAndFindsAStaticDevicesCurvesAgree)
+{
+    JackServer server;
+    TestDevice device({ "--curve", "asymmetric", "--delay", "300", "--noise", "1e-5" });
+    TempFolder folder;
+    const auto run = takeUnspoilt(folder, captureArgs({ "--levels", "-12,-1", "-o", "@curve.tfunc", "--report",
+                                                        "@report.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(folder.file("curve.tfunc").exists());
+    EXPECT_FALSE(folder.file("report.json").exists());
+    for (const auto& [level, name] : { std::pair { -12.0, "12" }, std::pair { -1.0, "1" } })
+    {
+        const auto report = juce::JSON::parse(folder.file(juce::String("report-at-") + name + "dBFS.json"));
+        ASSERT_TRUE(report.isObject()) << name;
+        EXPECT_NEAR(static_cast<double>(report["probeLevelDbfs"]), level, 0.01);
+        EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
+        EXPECT_EQ(readTable(folder.file(juce::String("curve-at-") + name + "dBFS.tfunc")).size(), 16384u);
+        EXPECT_NE(run.out.find("level         " + juce::String(level, 0).toStdString() + " dBFS: static, "),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_NE(run.err.find("capture: the probe at -12 dBFS (1 of 2)"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("level change  the curves differ by at most "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("they agree, as a static device's curves do (tolerance 0.100)\n"), std::string::npos)
+        << run.out;
+}
+
+// A quiet return is measured as measure measures it, not refused: what its noise explains is a
+// recording limit, with the peak to record it at.
+TEST(CaptureQuietReturn, IsMeasuredAndItsNoiseNamedARecordingLimit)
+{
+    JackServer server;
+    TestDevice device({ "--gain", "0.01", "--noise", "1e-4", "--delay", "300" });
+    TempFolder folder;
+    const auto run = takeUnspoilt(folder, captureArgs({ "-o", "@curve.tfunc", "--report", "@report.json" }));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\ndevice        not judged: a recording limit, not the device's behaviour: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("record the return louder (its peak at least "), std::string::npos) << run.out;
+    const auto report = juce::JSON::parse(folder.file("report.json"));
+    ASSERT_TRUE(report.isObject());
+    EXPECT_GT(report["recordingLimits"].size(), 0);
+    EXPECT_TRUE(folder.file("curve.tfunc").existsAsFile());
+}
 
 //==============================================================================
 struct RefusedCase
@@ -468,10 +526,6 @@ const RefusedCase refusedCases[] = {
       throughDevice,
       "the return clips on JACK port device:out (peak 0.00 dBFS): lower the device's output or the interface's "
       "input gain" },
-    { "returnBuriedInNoise",
-      { "--gain", "0.001", "--noise", "2e-5", "--delay", "300" },
-      throughDevice,
-      "the return on JACK port device:out is too quiet for its noise" },
     { "wrongInputChannel",
       { "--delay", "300" },
       { "capture", "--connect-output", "device:in", "--input", "2" },
@@ -629,13 +683,23 @@ TEST(CaptureServerStops, RefusesTheTakeAndWritesNothing)
 TEST(CaptureRequest, IsRefusedBeforeTheTakeWhenTheServerCannotServeIt)
 {
     JackServer server;
-    TestDevice device({});
+    TestDevice device({ "--midi", "1" });
     const auto before = server.connections();
     const struct
     {
         juce::StringArray args;
         const char* message;
     } cases[] = {
+        { { "capture", "--device", "device", "--play-to", "2", "--record-from", "1", "-o", "@c.tfunc" },
+          "JACK device \"device\" has 1 audio output (and 1 that is not audio); --play-to 2 is not one of them" },
+        { { "capture", "--device", "device", "--connect-output", "nowhere", "--record-from", "1", "-o", "@c.tfunc" },
+          "no JACK port \"nowhere\" (--connect-output) of JACK device \"device\"" },
+        { { "capture", "--device", "device", "--connect-output", "MIDI in", "--record-from", "1", "-o", "@c.tfunc" },
+          "--connect-output MIDI in: not an audio port" },
+        { { "capture", "--device", "device", "--connect-output", "system:playback_1", "--connect-input",
+            "system:capture_1", "-o", "@c.tfunc" },
+          "--device device is the client of neither end: --connect-output system:playback_1 and --connect-input "
+          "system:capture_1 belong to other JACK devices" },
         { captureArgs({ "--rate", "44100", "-o", "@c.tfunc" }),
           "the JACK server runs at 48000 Hz, not at 44100 Hz: leave --rate out, or restart the server at that rate" },
         { { "capture", "--connect-output", "nowhere:in", "--connect-input", "device:out", "-o", "@c.tfunc" },
@@ -698,6 +762,7 @@ TEST(DevicesCommand, ListsTheJackClientsWithTheirChannelsAndSaysWhenAlsaHasNone)
 {
     JackServer server;
     TestDevice device({});
+    TestDevice host({ "--midi", "1" }, "host");
     const NoAlsaDevices noAlsa;
     const auto before = server.connections();
     TempFolder folder;
@@ -712,6 +777,10 @@ TEST(DevicesCommand, ListsTheJackClientsWithTheirChannelsAndSaysWhenAlsaHasNone)
         std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("  device\n    outputs: 1 in\n    inputs:  1 out\n"), std::string::npos) << run.out;
+    // MIDI ports have no number: the numbers are those --play-to and --record-from take.
+    EXPECT_NE(run.out.find("  host\n    outputs: 1 in; not audio: MIDI in\n    inputs:  1 out; not audio: MIDI out\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("ALSA\n  no devices: this machine has no sound card that ALSA can open\n"),
               std::string::npos)
         << run.out;

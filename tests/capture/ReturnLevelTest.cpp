@@ -99,10 +99,9 @@ const LevelCase levelCases[] = {
       "the return clips on input 2 of the test (peak -0.09 dBFS)" },
     { "flatTopsBelowTheClipLevel", 48000, [](double x) { return std::clamp(1.5 * x, -0.95, 0.95); }, 0.0, 0.0, 0,
       "the return clips on input 2 of the test (" },
-    { "buriedInNoise", 48000, [](double x) { return 0.001 * soft(x); }, 2e-5, 0.0, 0,
-      "the return on input 2 of the test is too quiet for its noise: the tone stands 29.9 dB above the noise of the "
-      "lead-in silence, 45 dB are needed; raise the device's output or the interface's input gain" },
-    { "justBelowTheNoiseLimit", 48000, soft, 3.8e-3, 0.0, 0, "the tone stands 44.3 dB above the noise" },
+    // A quiet return is measured as measure measures it: the verdict says what its noise explains.
+    { "quietAboveItsNoise", 48000, [](double x) { return 0.001 * soft(x); }, 2e-5, 0.0, 0, nullptr },
+    { "twentyDecibelsAboveItsNoise", 48000, soft, 0.05, 0.0, 0, nullptr },
 };
 
 INSTANTIATE_TEST_SUITE_P(Returns, ReturnLevelCheck, testing::ValuesIn(levelCases),

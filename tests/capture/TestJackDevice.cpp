@@ -7,7 +7,10 @@
 //
 //   varenne-test-jack-device NAME [--curve tanh|asymmetric] [--gain G] [--clip LEVEL]
 //       [--delay D] [--noise RMS] [--fault stall|deactivate|quit|settling]
-//       [--fault-after SECONDS]
+//       [--fault-after SECONDS] [--midi 1]
+//
+// With --midi it also has a MIDI input "MIDI in" and output "MIDI out", registered before its
+// audio ports, so that JACK lists them first, as many plug-in hosts' clients do.
 //
 // Prints "ready" once its ports are active; SIGTERM or SIGINT ends it.
 #include <jack/jack.h>
@@ -138,6 +141,7 @@ int main(int argc, char** argv)
         return usage("needs a client name");
     Device d;
     double faultAfterSeconds = 1.0;
+    bool midi = false;
     for (int i = 2; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
@@ -160,6 +164,8 @@ int main(int argc, char** argv)
                                               : Fault::none;
         else if (option == "--fault-after")
             faultAfterSeconds = std::stod(value);
+        else if (option == "--midi")
+            midi = value == "1";
         else
             return usage("unknown option");
     }
@@ -174,6 +180,9 @@ int main(int argc, char** argv)
         return usage("cannot open a JACK client");
     d.sampleRate = jack_get_sample_rate(client);
     d.faultAfter = static_cast<uint64_t>(faultAfterSeconds * d.sampleRate);
+    if (midi && (jack_port_register(client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0) == nullptr ||
+                 jack_port_register(client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0) == nullptr))
+        return usage("cannot register the MIDI ports");
     d.in = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     d.out = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     d.client = client;

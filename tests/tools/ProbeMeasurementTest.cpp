@@ -278,7 +278,7 @@ TEST(SignalCommand, WritesAMonoFloatProbeThatMeasureRecognises)
         EXPECT_TRUE(reader->usesFloatingPointData);
 
         const auto samples = readWav(file)[0];
-        const analysis::Probe probe(sampleRate);
+        const analysis::Probe probe(sampleRate, analysis::newestProbeEdition);
         const auto& layout = probe.layout();
         ASSERT_EQ(samples.size(), layout.total);
         double peak = 0.0;
@@ -291,7 +291,8 @@ TEST(SignalCommand, WritesAMonoFloatProbeThatMeasureRecognises)
 
         const std::vector<double> head(samples.begin(), samples.begin() + static_cast<long>(probe.headFrames()));
         EXPECT_TRUE(probe.isStartOf(head));
-        EXPECT_FALSE(analysis::Probe(sampleRate * 2.0).isStartOf(head)); // another rate's probe differs
+        // Another rate's probe differs.
+        EXPECT_FALSE(analysis::Probe(sampleRate * 2.0, analysis::newestProbeEdition).isStartOf(head));
         auto tone = record(sine(110.0), softClip, head.size()).x;
         EXPECT_FALSE(probe.isStartOf(tone));
     }

@@ -286,7 +286,7 @@ TEST(ReampTakeMistakes, ANoisyReturnIsARecordingProblem)
     const auto run = runInProcess(folder.resolve(
         { "measure", "@probe.wav", "--output-wav", "@quiet.wav", "-o", "@curve.tfunc", "--report", "@r.json" }));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("a recording problem, not the device"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("a recording limit, not the device's behaviour"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("depends on the level"), std::string::npos) << run.out;
     const auto report = juce::JSON::parse(folder.file("r.json"));
     EXPECT_LT(static_cast<double>(report["noiseMarginDb"]), 30.0);

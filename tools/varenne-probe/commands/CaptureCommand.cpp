@@ -3,8 +3,11 @@
 
 #include "Arguments.h"
 #include "CliError.h"
+#include "ProbeLevel.h"
+#include "analysis/LevelComparison.h"
 #include "measurement/MeasurePrintout.h"
 #include "measurement/ReturnLevelCheck.h"
+#include "measurement/VerdictText.h"
 #include "analysis/Probe.h"
 #include "audio_files/FloatWav.h"
 #include "audio_files/OutputFiles.h"
@@ -20,8 +23,8 @@ namespace varenne_cli
 {
 const char* const captureHelp =
     R"(usage: varenne-probe capture [--api jack|alsa] [--device NAME] --play-to N --record-from N [--rate HZ]
-                             -o CURVE.tfunc [--report R.json] [--plot P.png]
-                             [--keep-recording RETURN.wav]
+                             [--level DBFS | --levels A,B,..] -o CURVE.tfunc [--report R.json]
+                             [--plot P.png] [--keep-recording RETURN.wav]
 
 Measures a hardware device with one command: plays the probe signal of 'varenne-probe signal'
 on an output of the audio interface, records the device's return on an input in the same
@@ -42,6 +45,12 @@ and 1 s more; a line on stderr each second tells how far it is.
                           from 1 (also --input N)
   --rate HZ               the sample rate, which the device must run at (default: the JACK
                           server's rate; on ALSA 48000 where the device offers it)
+  --level DBFS            the peak of the probe's tone, -60 .. 0 (default -1); the whole
+                          probe is scaled, and the measurement reads the level back from it
+  --levels A,B,..         measure at each of these levels in turn (one take each, measured as
+                          one level is) and tell how the curve changes with the level; each
+                          file given is written once per level, named after it: -o c.tfunc
+                          at -12 dBFS writes c-at-12dBFS.tfunc
   -o CURVE.tfunc          the preset file to write
   --report R.json         also write what was measured and the verdict as a JSON object,
                           with the levels and the clone that apply --report plays
@@ -51,24 +60,37 @@ and 1 s more; a line on stderr each second tells how far it is.
                           the probe of 'varenne-probe signal --rate HZ' repeats the measurement
   --connect-output PORT   JACK: send the probe to this port instead of --play-to N
   --connect-input PORT    JACK: record this port instead of --record-from N
+                          (a full name, client:port; with --device, a port of that
+                          device by its short name too)
+
+--play-to and --record-from count the device's audio ports only, as 'varenne-probe
+devices' numbers them; its MIDI ports have no number.
+
+With --levels, after each level's results, a line per level sums it up and a last line gives
+the largest difference between the levels' curves, each taken in full-scale units over the
+input all levels cover, as a fraction of the output's peak there: a static device's curves
+agree within 0.1 (generated static devices at -24 to 0 dBFS: at most 0.046; a compressor
+0.70), a curve that changes more changes with the level. No file is written unless every take succeeds.
 
 On JACK the tool's ports are connected to the device's ports (or to the ports given) and to
 nothing else while it runs; everything it connected is gone when it ends.
 
 The take is refused, with one line saying what to change and no file written, when the
 return clips (a peak at -0.1 dBFS or above, or identical samples in a row near full scale),
-when its tone stands less than 45 dB above the noise of the probe's lead-in silence, when
-nothing comes back, when a dropout (xrun) or a gap in the stream happens, when the stream
+when nothing comes back, when a dropout (xrun) or a gap in the stream happens, when the stream
 stops or a JACK connection is broken during the take, and when the device does not run at
-the rate asked for. Ctrl-C (SIGINT) or SIGTERM stops the device, writes nothing and exits
+the rate asked for. A quiet return is measured as measure measures it: the verdict judges each
+finding against the noise of the probe's lead-in silence and names what that noise explains a
+recording limit, with the peak to record the return at. Ctrl-C (SIGINT) or SIGTERM stops the device, writes nothing and exits
 with 130 or 143.
 )";
 
 const char* const devicesHelp = R"(usage: varenne-probe devices [--api jack|alsa]
 
 Lists the audio devices that 'varenne-probe capture' plays and records through, as JUCE's
-JACK and ALSA back-ends see them, with their outputs and inputs numbered as --play-to and
---record-from count them. On JACK (which PipeWire desktops serve too) a device is a client of the
+JACK and ALSA back-ends see them, with their audio outputs and inputs numbered as --play-to
+and --record-from count them; ports that carry no audio (MIDI) follow after "not audio:",
+without a number. On JACK (which PipeWire desktops serve too) a device is a client of the
 server: "system" holds the interface's physical ports. Says so when no JACK server runs or
 ALSA finds no sound card.
 
@@ -84,29 +106,42 @@ std::optional<AudioApi> apiOption(const Arguments& arguments)
     return std::nullopt;
 }
 
-juce::String numbered(const juce::StringArray& names, const std::function<juce::String(const juce::String&)>& note)
+// The audio channels numbered from 1 as --play-to and --record-from count them; ports that carry
+// no audio (MIDI) after them, without a number.
+juce::String numbered(const juce::StringArray& names, const std::function<bool(const juce::String&)>& isAudio)
 {
-    if (names.isEmpty())
-        return "none";
+    juce::StringArray audio;
+    juce::StringArray others;
+    for (const auto& name : names)
+        (isAudio(name) ? audio : others).add(name);
+    juce::String text;
     // Channels with no names of their own (ALSA's "channel 1" ..) as a range.
     bool plain = true;
-    for (int i = 0; i < names.size(); ++i)
-        plain = plain && names[i] == "channel " + juce::String(i + 1) && note(names[i]).isEmpty();
-    if (plain)
-        return names.size() == 1 ? juce::String("1") : "1 .. " + juce::String(names.size());
-    juce::StringArray items;
-    for (int i = 0; i < names.size(); ++i)
-        items.add(juce::String(i + 1) + " " + names[i] + note(names[i]));
-    return items.joinIntoString(", ");
+    for (int i = 0; i < audio.size(); ++i)
+        plain = plain && audio[i] == "channel " + juce::String(i + 1);
+    if (audio.isEmpty())
+        text = "none";
+    else if (plain)
+        text = audio.size() == 1 ? juce::String("1") : "1 .. " + juce::String(audio.size());
+    else
+    {
+        juce::StringArray items;
+        for (int i = 0; i < audio.size(); ++i)
+            items.add(juce::String(i + 1) + " " + audio[i]);
+        text = items.joinIntoString(", ");
+    }
+    if (!others.isEmpty())
+        text << "; not audio: " << others.joinIntoString(", ");
+    return text;
 }
 
 // A listed device's name and its numbered outputs and inputs.
 void printDevice(std::ostream& out, const juce::String& name, juce::AudioIODevice& device,
-                 const std::function<juce::String(const juce::String&)>& note)
+                 const std::function<bool(const juce::String&)>& isAudio)
 {
     out << "  " << name << "\n";
-    out << "    outputs: " << numbered(device.getOutputChannelNames(), note) << "\n";
-    out << "    inputs:  " << numbered(device.getInputChannelNames(), note) << "\n";
+    out << "    outputs: " << numbered(device.getOutputChannelNames(), isAudio) << "\n";
+    out << "    inputs:  " << numbered(device.getInputChannelNames(), isAudio) << "\n";
 }
 
 // Every device the back-end lists, with outputs, inputs or both, once each.
@@ -148,12 +183,12 @@ void listJack(std::ostream& out)
         const auto device = createListedDevice(*type, name);
         if (device == nullptr)
             continue;
-        const auto kind = [&graph, &name](const juce::String& channel)
+        const auto isAudio = [&graph, &name](const juce::String& channel)
         {
             const auto port = graph->port((name + ":" + channel).toStdString());
-            return port && !port->isAudio ? juce::String(" (not audio)") : juce::String();
+            return !port || port->isAudio;
         };
-        printDevice(out, name, *device, kind);
+        printDevice(out, name, *device, isAudio);
     }
 }
 
@@ -172,7 +207,7 @@ void listAlsa(std::ostream& out)
         juce::StringArray rates;
         for (const auto rate : device->getAvailableSampleRates())
             rates.add(juce::String(rate, 0));
-        printDevice(out, name, *device, [](const juce::String&) { return juce::String(); });
+        printDevice(out, name, *device, [](const juce::String&) { return true; });
         out << "    rates:   " << (rates.isEmpty() ? juce::String("none") : rates.joinIntoString(", ")) << " Hz\n";
     }
 }
@@ -185,6 +220,41 @@ std::optional<int> channelOption(const Arguments& arguments, const char* name, c
     if (arguments.has(name) && arguments.has(synonym))
         failUsage(juce::String("give ") + name + " N or " + synonym + " N, not both: they name the same channel");
     return arguments.integer(arguments.has(synonym) ? synonym : name, 1, 1024);
+}
+
+// One line per level and how the curves change between them.
+void printLevelComparison(const std::vector<Measurement>& measurements, const std::vector<double>& levels,
+                          const std::vector<MeasureTargets>& targets, std::ostream& out)
+{
+    std::vector<analysis::LevelCurve> curves;
+    for (size_t i = 0; i < measurements.size(); ++i)
+    {
+        const auto& m = measurements[i];
+        const auto& verdict = m.verdict;
+        const double yPeak = m.result.capture.returnedPeakY;
+        out << "level         " << levelText(levels[i]) << ": " << verdictSummary(verdict) << ", reproduction "
+            << juce::String(verdict.reproductionErrorDb, 1) << " dB, return peak "
+            << (yPeak > 0.0 ? juce::String(20.0 * std::log10(yPeak), 1) + " dBFS" : juce::String("zero")) << ", "
+            << targets[i].curve.getFileName() << "\n";
+        const auto& aligned = m.prepared.alignment;
+        const double rms = aligned.probe ? analysis::settledToneRms(aligned.probe->layout(), aligned.y,
+                                                                     aligned.probeOffset)
+                                         : 0.0;
+        curves.push_back({ levels[i], &m.result.table(), m.result.capture.peakX, rms, m.result.covered });
+    }
+    const auto comparison = analysis::compareLevelCurves(curves);
+    if (!comparison.compared)
+    {
+        out << "level change  not measured: the levels' curves share no input range\n";
+        return;
+    }
+    out << "level change  the curves differ by at most " << juce::String(comparison.largestDifference, 4)
+        << " of the output's peak (at " << juce::String(comparison.atInput, 3)
+        << " of full scale) over the input all levels cover (" << juce::String(comparison.sharedLowest, 3) << " .. "
+        << juce::String(comparison.sharedHighest, 3) << " of full scale): "
+        << (comparison.agree() ? "they agree, as a static device's curves do"
+                               : "the curve changes with the level, as no static device's does")
+        << " (tolerance " << juce::String(analysis::LevelComparison::agreement, 3) << ")\n";
 }
 
 void requireOneOf(const Arguments& arguments, const char* channelName, const char* synonym, const char* portOption)
@@ -213,7 +283,9 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
                                       { "--plot" },
                                       { "--keep-recording" },
                                       { "--connect-output" },
-                                      { "--connect-input" } });
+                                      { "--connect-input" },
+                                      { "--level" },
+                                      { "--levels" } });
     if (arguments.has("--help") || arguments.has("-h"))
     {
         out << captureHelp;
@@ -236,51 +308,85 @@ int runCaptureCommand(const juce::StringArray& args, std::ostream& out, std::ost
     request.connectInput = arguments.value("--connect-input");
     if (request.api == AudioApi::alsa && (request.connectOutput || request.connectInput))
         failUsage("--connect-output and --connect-input name JACK ports; on ALSA give --play-to N and --record-from N");
-    if (request.device && request.connectOutput && request.connectInput)
-        failUsage("--device has nothing to choose when --connect-output and --connect-input name both ports");
+    if (arguments.has("--level") && arguments.has("--levels"))
+        failUsage("give --level DBFS or --levels A,B,.., not both");
+    auto levels = probeLevelsOption(arguments);
+    const bool severalLevels = !levels.empty();
+    if (!severalLevels)
+        levels.push_back(probeLevelOption(arguments));
 
-    // Every target is checked before the take, and nothing is written unless all succeeds.
+    // Every target is checked before the first take, and nothing is written unless all succeeds.
+    // Several levels each get their own files, named after the level.
     audio_files::OutputFiles files;
-    MeasureTargets targets;
-    targets.curve = fileFromArgument(*arguments.value("-o"));
-    files.check(targets.curve);
-    if (const auto path = arguments.value("--plot"))
+    const auto atLevel = [severalLevels](const juce::File& file, double level)
+    { return severalLevels ? fileAtLevel(file, level) : file; };
+    std::vector<MeasureTargets> targets(levels.size());
+    std::vector<std::optional<juce::File>> keptRecordings(levels.size());
+    for (size_t i = 0; i < levels.size(); ++i)
     {
-        targets.plot = fileFromArgument(*path);
-        files.check(*targets.plot);
-    }
-    if (const auto path = arguments.value("--report"))
-    {
-        targets.report = fileFromArgument(*path);
-        files.check(*targets.report);
-    }
-    std::optional<juce::File> keptRecording;
-    if (const auto path = arguments.value("--keep-recording"))
-    {
-        keptRecording = fileFromArgument(*path);
-        files.check(*keptRecording);
+        targets[i].curve = atLevel(fileFromArgument(*arguments.value("-o")), levels[i]);
+        files.check(targets[i].curve);
+        if (const auto path = arguments.value("--plot"))
+        {
+            targets[i].plot = atLevel(fileFromArgument(*path), levels[i]);
+            files.check(*targets[i].plot);
+        }
+        if (const auto path = arguments.value("--report"))
+        {
+            targets[i].report = atLevel(fileFromArgument(*path), levels[i]);
+            files.check(*targets[i].report);
+        }
+        if (const auto path = arguments.value("--keep-recording"))
+        {
+            keptRecordings[i] = atLevel(fileFromArgument(*path), levels[i]);
+            files.check(*keptRecordings[i]);
+        }
     }
 
-    auto take = captureProbeReturn(request, err);
-    const analysis::Probe probe(take.sampleRate, analysis::newestProbeEdition);
-    checkReturnLevel(analysis::measureReturnLevel(probe, take.recorded), take.sampleRate, take.input);
-
-    // X is the probe as it was played, Y the return: what `measure` reads from the probe's
-    // file and the kept recording.
-    if (keptRecording)
-        files.add(*keptRecording, audio_files::encodeFloatWav({ take.recorded }, take.sampleRate));
-    audio_files::Recording recording;
-    recording.probe = probe;
-    recording.sampleRate = take.sampleRate;
-    recording.totalFrames = static_cast<juce::int64>(std::max(take.played.size(), take.recorded.size()));
-    recording.source = take.route;
-    recording.x = std::move(take.played);
-    recording.y = std::move(take.recorded);
+    // One take per level, each refused on its own before anything is measured.
+    std::vector<CapturedTake> takes;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        request.levelDbfs = levels[i];
+        if (severalLevels)
+            err << "capture: the probe at " << levelText(levels[i]) << " (" << i + 1 << " of " << levels.size()
+                << ")" << std::endl;
+        auto take = captureProbeReturn(request, err);
+        const analysis::Probe probe(take.sampleRate, analysis::newestProbeEdition);
+        checkReturnLevel(analysis::measureReturnLevel(probe, take.recorded), take.sampleRate, take.input);
+        takes.push_back(std::move(take));
+    }
 
     MeasureOptions options;
-    measureAndReport(measureTake(std::move(recording), options, err), options, targets, files, out, err);
-    if (keptRecording)
-        out << "wrote         " << keptRecording->getFullPathName() << " (the return, mono 32-bit float)\n";
+    std::vector<Measurement> measurements;
+    for (size_t i = 0; i < takes.size(); ++i)
+    {
+        auto& take = takes[i];
+        if (keptRecordings[i])
+            files.add(*keptRecordings[i], audio_files::encodeFloatWav({ take.recorded }, take.sampleRate));
+        // X is the probe as it was played, Y the return: what `measure` reads from the probe's
+        // file and the kept recording.
+        audio_files::Recording recording;
+        recording.probe = analysis::Probe(take.sampleRate, analysis::newestProbeEdition);
+        recording.sampleRate = take.sampleRate;
+        recording.totalFrames = static_cast<juce::int64>(std::max(take.played.size(), take.recorded.size()));
+        recording.source = take.route;
+        recording.x = std::move(take.played);
+        recording.y = std::move(take.recorded);
+        measurements.push_back(measureTake(std::move(recording), options, err));
+        addMeasurementFiles(measurements.back(), options, targets[i], files);
+    }
+    files.commit();
+
+    for (size_t i = 0; i < measurements.size(); ++i)
+    {
+        printMeasurement(measurements[i], options, targets[i], out, err);
+        if (keptRecordings[i])
+            out << "wrote         " << keptRecordings[i]->getFullPathName()
+                << " (the return, mono 32-bit float)\n";
+    }
+    if (severalLevels)
+        printLevelComparison(measurements, levels, targets, out);
     out.flush();
     return 0;
 }

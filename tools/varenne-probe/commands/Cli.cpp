@@ -37,7 +37,7 @@ commands:
   plot CURVE.tfunc -o PLOT.png                          draw a curve as a PNG
   apply CURVE.tfunc IN -o OUT.wav                       play a signal through a curve
   demo-recording OUT.wav                                write an example recording
-  signal -o PROBE.wav [--rate HZ]                       write the probe signal for measuring hardware
+  signal -o PROBE.wav [--rate HZ] [--level DBFS]        write the probe signal for measuring hardware
   capture --play-to N --record-from N -o CURVE.tfunc    play the probe through hardware and measure it
   devices                                               list the audio devices capture can use
 

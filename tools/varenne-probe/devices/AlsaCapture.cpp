@@ -62,7 +62,7 @@ CapturedTake captureOnAlsa(const CaptureRequest& request, bool chosenForNoJack, 
     else
         fail(deviceText + " offers no sample rate");
 
-    const auto played = probeAsPlayed(sampleRate);
+    const auto played = probeAsPlayed(sampleRate, request.levelDbfs);
     session.recorder = std::make_unique<DuplexRecorder>(
         played, recordLength(played.size(), sampleRate),
         // JUCE's ALSA device hands the callback the requested input only, and the outputs it

@@ -19,5 +19,6 @@ struct CaptureRequest
     std::optional<double> rate;
     std::optional<juce::String> connectOutput; // JACK: the port that receives the probe
     std::optional<juce::String> connectInput;  // JACK: the port whose signal is recorded
+    double levelDbfs = -1.0;                    // the probe's tone peak
 };
 } // namespace varenne_cli

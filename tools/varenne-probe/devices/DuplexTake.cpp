@@ -50,9 +50,9 @@ void DeviceSession::close()
     type.reset();
 }
 
-std::vector<float> probeAsPlayed(double sampleRate)
+std::vector<float> probeAsPlayed(double sampleRate, double levelDbfs)
 {
-    const auto probe = analysis::Probe(sampleRate, analysis::newestProbeEdition).generate();
+    const auto probe = analysis::Probe(sampleRate, analysis::newestProbeEdition).generate(levelDbfs);
     std::vector<float> played(probe.size());
     std::transform(probe.begin(), probe.end(), played.begin(), [](double v) { return static_cast<float>(v); });
     return played;

@@ -33,8 +33,8 @@ struct DeviceSession
     void close();
 };
 
-// The probe at this rate as the device receives it: 32-bit floats.
-std::vector<float> probeAsPlayed(double sampleRate);
+// The probe at this rate and level (its tone's peak) as the device receives it: 32-bit floats.
+std::vector<float> probeAsPlayed(double sampleRate, double levelDbfs);
 
 // The probe and the tail after it.
 size_t recordLength(size_t probeLength, double sampleRate);

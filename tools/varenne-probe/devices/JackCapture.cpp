@@ -28,6 +28,10 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
     session.type->scanForDevices();
     auto output = resolveJackEnd(*graph, session.type->getDeviceNames(false), request, true);
     auto input = resolveJackEnd(*graph, session.type->getDeviceNames(true), request, false);
+    if (request.device && output.device != *request.device && input.device != *request.device)
+        fail("--device " + *request.device + " is the client of neither end: --connect-output " +
+             juce::String(*output.port) + " and --connect-input " +
+             juce::String(*input.port) + " belong to other JACK devices");
 
     const auto portsBefore = graph->portNames();
     session.device.reset(session.type->createDevice(output.device, input.device));
@@ -42,7 +46,7 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
 
     const int outputChannel = output.channel;
     const int inputChannel = input.channel;
-    const auto played = probeAsPlayed(sampleRate);
+    const auto played = probeAsPlayed(sampleRate, request.levelDbfs);
     session.recorder = std::make_unique<DuplexRecorder>(
         played, recordLength(played.size(), sampleRate),
         // JUCE's JACK device hands the callback the connected ports only, in channel order.
@@ -111,7 +115,7 @@ CapturedTake captureOnJack(const CaptureRequest& request, std::ostream& log)
         session, sampleRate,
         "the probe to " + juce::String(output.target) + ", its return from " + juce::String(input.target) + " (JACK)",
         request.connectInput ? "JACK port " + juce::String(input.target)
-                             : "input " + juce::String(inputChannel + 1) + " (" + juce::String(input.target) +
+                             : "input " + juce::String(request.input.value_or(1)) + " (" + juce::String(input.target) +
                                    ") of JACK device " + quoted(input.device));
     take.played.assign(played.begin(), played.end());
     session.close();

@@ -17,6 +17,28 @@ std::string defaultJackDevice(const juce::StringArray& names)
 }
 } // namespace
 
+std::vector<int> audioChannels(const JackGraph& graph, const juce::String& device, const juce::StringArray& channels)
+{
+    std::vector<int> audio;
+    for (int i = 0; i < channels.size(); ++i)
+        if (const auto port = graph.port((device + ":" + channels[i]).toStdString()); port && port->isAudio)
+            audio.push_back(i);
+    return audio;
+}
+
+namespace
+{
+// The port a --connect-* option names: by its short name among --device's ports, or in full.
+std::optional<JackGraph::Port> connectPort(const JackGraph& graph, const juce::String& name,
+                                           const std::optional<juce::String>& device)
+{
+    if (device)
+        if (auto own = graph.port((*device + ":" + name).toStdString()))
+            return own;
+    return graph.port(name.toStdString());
+}
+} // namespace
+
 JackEnd resolveJackEnd(const JackGraph& graph, const juce::StringArray& devices, const CaptureRequest& request,
                        bool forOutput)
 {
@@ -25,10 +47,11 @@ JackEnd resolveJackEnd(const JackGraph& graph, const juce::StringArray& devices,
     JackEnd end;
     if (connect)
     {
-        const auto name = connect->toStdString();
-        const auto port = graph.port(name);
+        const auto port = connectPort(graph, *connect, request.device);
         if (!port)
-            fail("no JACK port " + quoted(*connect) + " (" + option + "); 'varenne-probe devices' lists them");
+            fail("no JACK port " + quoted(*connect) + " (" + option + ")" +
+                 (request.device ? " of JACK device " + quoted(*request.device) : juce::String()) +
+                 "; 'varenne-probe devices' lists them");
         if (!port->isAudio)
             fail(juce::String(option) + " " + *connect + ": not an audio port");
         if (port->isInput != forOutput)
@@ -57,16 +80,19 @@ void pickJackChannel(JackEnd& end, const juce::StringArray& channels, const std:
     {
         if (!requested)
             failUsage(juce::String("capture needs ") + option + " N or --connect-" + kind + " PORT");
-        end.channel = *requested - 1;
-        if (end.channel >= channels.size())
-            fail("JACK device " + quoted(end.device) + " has " + juce::String(channels.size()) + " " + kind +
-                 (channels.size() == 1 ? "" : "s") + "; " + option + " " + juce::String(*requested) +
-                 " is not one of them");
+        const auto audio = audioChannels(graph, end.device, channels);
+        if (*requested > static_cast<int>(audio.size()))
+        {
+            const auto others = channels.size() - static_cast<int>(audio.size());
+            fail("JACK device " + quoted(end.device) + " has " + juce::String(audio.size()) + " " +
+                 (others > 0 ? "audio " : "") + kind + (audio.size() == 1 ? "" : "s") +
+                 (others > 0 ? " (and " + juce::String(others) + " that " + (others == 1 ? "is" : "are") +
+                                   " not audio)"
+                             : juce::String()) +
+                 "; " + option + " " + juce::String(*requested) + " is not one of them");
+        }
+        end.channel = audio[static_cast<size_t>(*requested - 1)];
         end.port = (end.device + ":" + channels[end.channel]).toStdString();
-        const auto port = graph.port(*end.port);
-        if (!port || !port->isAudio)
-            fail(juce::String(kind) + " " + juce::String(*requested) + " of JACK device " + quoted(end.device) +
-                 " is " + juce::String(*end.port) + ", not an audio port");
     }
     if (end.channel < 0)
         fail("JUCE's JACK device " + quoted(end.device) + " does not list the port " + juce::String(*end.port));

@@ -25,13 +25,18 @@ struct JackEnd
     std::string target;              // the full name of the port used
 };
 
+// Which of a device's ports, as JUCE lists them (MIDI ports among the audio ones), carry audio:
+// their JUCE indices in order. --play-to and --record-from count these, from 1.
+std::vector<int> audioChannels(const JackGraph& graph, const juce::String& device, const juce::StringArray& channels);
+
 // The device of the probe's end (forOutput) or of the return's, from the request; `devices` are
-// JUCE's JACK devices with outputs (forOutput) or with inputs.
+// JUCE's JACK devices with outputs (forOutput) or with inputs. A --connect-* port is one of
+// --device's by its short name, or any port by its full name.
 JackEnd resolveJackEnd(const JackGraph& graph, const juce::StringArray& devices, const CaptureRequest& request,
                        bool forOutput);
 
 // The end's channel among `channels` (the device's outputs or inputs as JUCE lists them) and the
-// port it stands for.
+// port it stands for; `requested` counts the audio ports only.
 void pickJackChannel(JackEnd& end, const juce::StringArray& channels, const std::optional<int>& requested,
                      bool forOutput, const JackGraph& graph);
 

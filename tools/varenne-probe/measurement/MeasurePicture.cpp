@@ -113,6 +113,8 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
     content.title.add(methodDisplayName(settings.method));
     content.title.add("capture " + juce::String(result.captureLength / 1024) + "k");
     content.title.add("smoothing " + juce::String(settings.smoothing));
+    if (const auto level = prepared.alignment.levelDbfs)
+        content.title.add("probe at " + juce::String(*level, 1) + " dBFS");
 
     content.table = result.table();
     content.pairs = pairsOf(result);
@@ -128,8 +130,7 @@ PictureContent measurePicture(const MeasureResult& result, const PreparedMeasure
         return content;
     if (sampleRate > 0.0)
         content.toneHz = analysis::hertzOf(content.harmonics.tone.omega, sampleRate);
-    content.figures.add(verdict.isStatic ? juce::String("Device static")
-                                         : "Device not static: " + describeReasons(verdict).joinIntoString("; "));
+    content.figures.add("Device " + verdictText(verdict));
     auto error = "Reproduction error " + decibels(result.fits.reproductionErrorDb);
     if (result.capture.filters.compensate)
         error << " with the filters found, " << decibels(result.curveOnlyErrorDb) << " with the curve alone";

@@ -98,6 +98,29 @@ void printFilters(std::ostream& out, const MeasureResult& result, double sampleR
 void measureAndReport(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
                       audio_files::OutputFiles& files, std::ostream& out, std::ostream& err)
 {
+    addMeasurementFiles(measurement, options, targets, files);
+    files.commit();
+    printMeasurement(measurement, options, targets, out, err);
+}
+
+void addMeasurementFiles(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                         audio_files::OutputFiles& files)
+{
+    const auto& result = measurement.result;
+    files.add(targets.curve, result.presetData);
+    if (targets.plot)
+        files.add(*targets.plot, measurePicturePng(result, measurement.prepared, measurement.verdict, measurement.clone,
+                                                   targets.curve.getFileName(), options.settings.plotSize));
+    if (targets.report)
+    {
+        const auto json = measureReportJson(result, measurement.prepared, measurement.verdict, measurement.clone);
+        files.add(*targets.report, juce::MemoryBlock(json.toRawUTF8(), json.getNumBytesAsUTF8()));
+    }
+}
+
+void printMeasurement(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                      std::ostream& out, std::ostream& err)
+{
     const auto& curveFile = targets.curve;
     const auto& plotFile = targets.plot;
     const auto& reportFile = targets.report;
@@ -110,17 +133,6 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
     const auto& alignment = prepared.alignment;
     const auto& verdict = measurement.verdict;
 
-    files.add(curveFile, result.presetData);
-    if (plotFile)
-        files.add(*plotFile, measurePicturePng(result, prepared, verdict, measurement.clone, curveFile.getFileName(),
-                                                   settings.plotSize));
-    if (reportFile)
-    {
-        const auto json = measureReportJson(result, prepared, verdict, measurement.clone);
-        files.add(*reportFile, juce::MemoryBlock(json.toRawUTF8(), json.getNumBytesAsUTF8()));
-    }
-    files.commit();
-
     const auto& delay = result.detectedDelay;
     out << "recording     " << recording.source << ", " << recording.totalFrames << " samples at "
         << juce::String(recording.sampleRate, recording.sampleRate == std::floor(recording.sampleRate) ? 0 : 2)
@@ -131,6 +143,9 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
         << settings.smoothing << ", capture " << captureLengthName(settings.lengthIndex) << " (" << result.captureLength
         << " samples), latency X " << std::setprecision(2) << result.latencyX << ", latency Y " << result.latencyY
         << "\n";
+    if (alignment.levelDbfs)
+        out << "probe         played at " << std::setprecision(1) << *alignment.levelDbfs
+            << " dBFS (its tone's peak, read from X)\n";
     if (!alignment.probe)
         printWindow(out, err, recording, take.placement, prepared.recording.sampleRate);
     const auto& marker = alignment.marker;
@@ -205,10 +220,7 @@ void measureAndReport(const Measurement& measurement, const MeasureOptions& opti
         out << " dB (RMS(curve(X) - Y) / RMS(Y) over " << result.capture.x.size() << " pairs)\n";
     if (verdict.validation)
         out << "validation  " << analysis::validationText(*verdict.validation) << "\n";
-    if (verdict.isStatic)
-        out << "device        static\n";
-    else
-        out << "device        not static: " << describeReasons(verdict).joinIntoString("; ") << "\n";
+    out << "device        " << verdictText(verdict) << "\n";
     if (automaticMethod)
     {
         out << "method        " << methodDisplayName(method) << " written: it reproduces this recording at "

@@ -26,4 +26,10 @@ struct MeasureTargets
 // printed to `out`, warnings and hints to `err`.
 void measureAndReport(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
                       audio_files::OutputFiles& files, std::ostream& out, std::ostream& err);
+// Its two halves, for a caller that writes several measurements at once: the files added, and
+// the results printed once they are written.
+void addMeasurementFiles(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                         audio_files::OutputFiles& files);
+void printMeasurement(const Measurement& measurement, const MeasureOptions& options, const MeasureTargets& targets,
+                      std::ostream& out, std::ostream& err);
 } // namespace varenne_cli

@@ -170,8 +170,11 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
         }
         report->setProperty("marker", markerVar);
     }
+    report->setProperty("probeLevelDbfs", number(prepared.alignment.levelDbfs));
     report->setProperty("static", verdict.isStatic);
     report->setProperty("reasons", strings(describeReasons(verdict)));
+    report->setProperty("recordingLimits", strings(describeRecordingLimits(verdict)));
+    report->setProperty("noiseRms", number(verdict.noiseRms));
     report->setProperty("method", methodOptionName(prepared.settings.method));
     report->setProperty("captureLength", result.captureLength);
     report->setProperty("reproductionErrorDb", number(verdict.reproductionErrorDb));

@@ -38,11 +38,6 @@ void checkReturnLevel(const analysis::ReturnLevel& level, double sampleRate, con
         fail("the return clips on " + input + " (" + juce::String(static_cast<juce::int64>(level.flatRun)) +
              " identical samples in a row at " + juce::String(20.0 * std::log10(level.flatRunValue), 2) +
              " dBFS): " + lowerTheGain);
-    case ReturnProblem::quiet:
-        fail("the return on " + input + " is too quiet for its noise: the tone stands " +
-             juce::String(level.signalToNoiseDb, 1) + " dB above the noise of the lead-in silence, " +
-             juce::String(analysis::ReturnLimits::quietDb, 0) +
-             " dB are needed; raise the device's output or the interface's input gain");
     }
 }
 } // namespace varenne_cli

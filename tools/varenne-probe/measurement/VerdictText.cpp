@@ -89,6 +89,63 @@ juce::StringArray describeReasons(const analysis::DeviceVerdict& verdict)
     return texts;
 }
 
+juce::StringArray describeRecordingLimits(const analysis::DeviceVerdict& verdict)
+{
+    using Limit = analysis::RecordingLimit;
+    juce::StringArray texts;
+    for (const auto& limit : verdict.recordingLimits)
+    {
+        juce::String text;
+        switch (limit.kind)
+        {
+        case Limit::Kind::LevelSegment:
+            text = "the " + juce::String(limit.levelDb, 0) + " dB segment stands only " + decibels(limit.aboveNoiseDb) +
+                   " above the noise, which explains its misfit of " + percent(limit.amount) + " (limit " +
+                   percent(limit.limit) + ")";
+            break;
+        case Limit::Kind::BranchGap:
+            text = "the return's peak stands only " + decibels(limit.aboveNoiseDb) +
+                   " above the noise, which explains the gap of " + juce::String(limit.amount, 3) +
+                   " between rising and falling branches (limit " + juce::String(limit.limit, 3) + ")";
+            break;
+        case Limit::Kind::Reproduction:
+            text = "the return stands only " + decibels(limit.aboveNoiseDb) +
+                   " above the noise, which explains the reproduction error of " + decibels(limit.amount) +
+                   " (limit " + decibels(limit.limit) + ")";
+            break;
+        }
+        // Above full scale no gain helps: only less noise does.
+        if (limit.neededPeakDbfs < -0.1)
+            text << ": record the return louder (its peak at least " << juce::String(limit.neededPeakDbfs, 1)
+                 << " dBFS)";
+        else
+            text << ": the return would need a peak of " << juce::String(limit.neededPeakDbfs, 1)
+                 << " dBFS; record it with less noise";
+        texts.add(text);
+    }
+    return texts;
+}
+
+juce::String verdictSummary(const analysis::DeviceVerdict& verdict)
+{
+    if (verdict.isStatic)
+        return "static";
+    return verdict.reasons.empty() ? "not judged (a recording limit)" : "not static";
+}
+
+juce::String verdictText(const analysis::DeviceVerdict& verdict)
+{
+    if (verdict.isStatic)
+        return "static";
+    const auto limits = describeRecordingLimits(verdict).joinIntoString("; ");
+    if (verdict.reasons.empty())
+        return "not judged: a recording limit, not the device's behaviour: " + limits;
+    auto text = "not static: " + describeReasons(verdict).joinIntoString("; ");
+    if (limits.isNotEmpty())
+        text << "; recording limits, not the device's behaviour: " << limits;
+    return text;
+}
+
 juce::StringArray describeNotes(const analysis::DeviceVerdict& verdict)
 {
     juce::StringArray texts;
