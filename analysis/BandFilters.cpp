@@ -30,6 +30,12 @@ constexpr double afterTailSeconds = 0.02;
 constexpr double highestAfterCornerHz = 120.0;
 constexpr std::array<double, 14> afterCornersHz { 0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 14.0, 20.0, 28.0, 40.0, 56.0, 80.0 };
 
+// Of the band section's energy: a 3 dB shelf costs 4e-9, under what gear's filters leave
+// unexplained; a 12 dB one 6e-8. Set between a hard knee behind a shelf at 96 kHz (which a
+// stronger pull bends) and a hard clip that the band section hardly drives (which a weaker one
+// lets wander).
+constexpr double plainnessWeight = 2e-5;
+constexpr double plainHighPassHz = 2.0;
 constexpr int firstIterations = 40;
 constexpr int followingIterations = 3;
 constexpr std::array<double, 5> shelfGainsTried { -6.0, -3.0, 0.0, 3.0, 6.0 };
@@ -267,7 +273,8 @@ std::vector<bool> measuredBins(const std::vector<std::vector<Complex>>& u)
 
 struct Fitted
 {
-    double misfit = 0.0;
+    double misfit = 0.0; // of the band section
+    double cost = 0.0;   // with the filter before's plainness
     std::vector<double> residuals;
 };
 
@@ -287,6 +294,16 @@ struct Objective
                 fitted.residuals.push_back(r.imag());
                 fitted.misfit += std::norm(r);
             }
+        // Where the band section hardly bends the curve, the split of a filter between before
+        // and after it cannot be told, and matters as little: the filter before is then kept
+        // plain, each shape costing a little.
+        const std::array<double, 4> plainness { std::log(std::exp(p[0]) / plainHighPassHz), p[2], p[4], p[5] };
+        fitted.cost = fitted.misfit;
+        for (double v : plainness)
+        {
+            fitted.residuals.push_back(plainnessWeight * v);
+            fitted.cost += plainnessWeight * plainnessWeight * v * v;
+        }
         return fitted;
     }
 
@@ -378,9 +395,9 @@ Parameters refine(const Objective& objective, Parameters p, const Limits& limits
                 q[j] += step[j];
             q = clamped(q, limits);
             auto next = objective(q);
-            if (std::isfinite(next.misfit) && next.misfit < current.misfit)
+            if (std::isfinite(next.cost) && next.cost < current.cost)
             {
-                const bool converged = current.misfit - next.misfit < 1e-6 * current.misfit;
+                const bool converged = current.cost - next.cost < 1e-6 * current.cost;
                 p = q;
                 current = std::move(next);
                 lambda = std::max(lambda / 10.0, 1e-9);
@@ -533,7 +550,7 @@ void delayPeriod(std::vector<double>& period, double d)
 Parameters coarseStart(const Objective& objective, const Parameters& start, const Limits& limits)
 {
     Parameters best = start;
-    double bestMisfit = objective(start).misfit;
+    double bestMisfit = objective(start).cost;
     for (double low : shelfGainsTried)
         for (double high : shelfGainsTried)
         {
@@ -543,7 +560,7 @@ Parameters coarseStart(const Objective& objective, const Parameters& start, cons
             p[3] = std::log(3000.0);
             p[4] = high;
             p = clamped(p, limits);
-            const double misfit = objective(p).misfit;
+            const double misfit = objective(p).cost;
             if (misfit < bestMisfit)
             {
                 best = p;
@@ -551,6 +568,18 @@ Parameters coarseStart(const Objective& objective, const Parameters& start, cons
             }
         }
     return best;
+}
+// The curve's fundamental over a full-scale cosine (its sign: upright or upside down).
+double fundamentalOf(const std::vector<double>& curve)
+{
+    constexpr int steps = 256;
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i)
+    {
+        const double c = std::cos(2.0 * pi * (i + 0.5) / steps);
+        sum += evaluateCurve(curve, c) * c;
+    }
+    return sum;
 }
 } // namespace
 
@@ -625,6 +654,7 @@ std::optional<BandFilters> identifyBandFilters(const BandSection& band, const st
                      : refine(objective, coarseStart(objective, p, limits), limits, firstIterations);
 
     BandFilters filters;
+    filters.curveUpright = fundamentalOf(curve) >= 0.0;
     filters.shape = shapeOf(p);
     filters.before = beforeFilter(filters.shape, band.sampleRate, toneOmega);
     const auto u = outputs(filters.shape);

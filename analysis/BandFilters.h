@@ -57,6 +57,10 @@ struct BandFilters
     double lateEnergy = 0.0; // of the after filter's response beyond its few milliseconds: an echo's
     // The corners of the filter after's high-pass section, in Hz (0: none).
     std::array<double, 2> afterCornersHz {};
+    // Whether the curve they were found around returns a tone upright (its fundamental in phase
+    // with the tone driving it) or upside down: with the filters, it says which way the tone's
+    // pairs lie.
+    bool curveUpright = true;
 };
 
 // Identifies the filters between which `curve` (input in units of inputPeak, output times

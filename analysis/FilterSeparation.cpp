@@ -354,13 +354,12 @@ CompensatedPairs compensateBand(const std::vector<double>& x, const std::vector<
     const auto toneX = measureHarmonics(x, omega, 2);
     if (std::abs(toneX[1]) > 0.0 && std::abs(h[1]) > 0.0)
     {
-        // A static curve returns its fundamental in phase with the tone it is driven by (or
-        // upside down): X is turned to Y's fundamental as the filter after leaves it, the turn
-        // nearest the filter before's. So the pairs are as exact as the filter after is,
-        // whatever the split of the phase between the two.
-        const double before = std::arg(band.before.response(omega));
-        double turn = std::arg(h[1] / band.after.response(omega)) - std::arg(toneX[1]);
-        turn -= pi * std::round((turn - before) / pi);
+        // A static curve returns its fundamental in phase with the tone it is driven by, or
+        // upside down as the curve the filters were found around does: X is turned to Y's
+        // fundamental as the filter after leaves it. So the pairs are as exact as the filter
+        // after is, whatever the split of the phase between the two.
+        const double flip = band.curveUpright ? 0.0 : pi;
+        const double turn = std::arg(h[1] / band.after.response(omega) * std::polar(1.0, flip) / toneX[1]);
         const std::vector<std::complex<double>> turned { 0.0, toneX[1] * (std::polar(1.0, turn) - 1.0) };
         addHarmonics(pairs.x, omega, turned);
     }

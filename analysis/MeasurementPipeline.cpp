@@ -44,6 +44,9 @@ constexpr double settledImprovement = 0.9;
 // Of the band section's energy: well under what a clone's error on music needs (generated chains
 // of gear get there in four to six rounds, and their clones miss music by an ESR of 1e-7 .. 1e-5).
 constexpr double settledMisfit = 1e-7;
+// Of the band section's energy: static gear leaves under 1e-6, a return 45 dB over its noise
+// 3e-5; one 25 dB over it, or a device with memory, 1e-2 and more.
+constexpr double trustedBandMisfit = 1e-3;
 
 // Alternates between the curve (fitted on the tone as the filters found so far leave it) and the
 // filters around it (identified on the band section with that curve).
@@ -111,7 +114,14 @@ std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, cons
     capture.settings = settings;
     capture.filters = separateFilters(aligned->x, aligned->y, settings.delayBasis);
     if (band && settings.compensateFilters && capture.filters.estimated)
-        identifyOverTheBand(*aligned, capture.filters, *band);
+    {
+        auto overTheBand = capture.filters;
+        identifyOverTheBand(*aligned, overTheBand, *band);
+        // Filters that leave the band section this far unexplained (a return buried in noise, a
+        // device with memory) would bend the curve more than the tone's own model does.
+        if (overTheBand.band && overTheBand.band->misfit <= trustedBandMisfit)
+            capture.filters = std::move(overTheBand);
+    }
     capture.compensated = settings.compensateFilters && capture.filters.compensate;
 
     const auto captured = finitePairPeaks(aligned->x, aligned->y);
