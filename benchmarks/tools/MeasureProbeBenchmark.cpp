@@ -3,6 +3,9 @@
 // finding the marker, preparing the capture, the estimate, the verdict (with the other method's
 // estimate) and writing the curve and the report; by capture length, and at 64k by method
 // (auto prepares once and fits both methods, as mean and odr do for the verdict).
+// The probe with its band section has the filters identified over the band: measured against
+// the probe of the tone alone on the same machine, median of 3 (CPU), 16k 0.69 s vs 0.40 s,
+// 64k 1.07 s vs 0.70 s, 128k 1.60 s vs 1.08 s, auto at 64k 1.06 s vs 0.69 s.
 #include "commands/Cli.h"
 #include "commands/DemoRecording.h"
 #include "audio_files/FloatWav.h"

@@ -56,8 +56,10 @@ TEST(ClonePlayback, ApplyWithTheReportPlaysTheDeviceOnMaterialItWasNotMeasuredOn
     measureDevice(folder);
     const auto report = juce::JSON::parse(folder.file("report.json"));
     // X is the probe, whose tone peaks at -1 dBFS; Y is what the chain returns of it.
-    EXPECT_NEAR(static_cast<double>(report["levels"]["xPeakDbfs"]), -1.0, 0.01);
-    EXPECT_LT(static_cast<double>(report["levels"]["yPeakDbfs"]), 0.0);
+    EXPECT_NEAR(static_cast<double>(report["peaks"]["xPeakDbfs"]), -1.0, 0.01);
+    EXPECT_LT(static_cast<double>(report["peaks"]["yPeakDbfs"]), 0.0);
+    // The level segments' misfits keep their key.
+    EXPECT_TRUE(report["levels"].isArray());
     EXPECT_GT(report["clone"]["after"]["sections"].size(), 0);
 
     const auto in = material(72000);

@@ -32,8 +32,8 @@ full-duplex stream, sample for sample, and measures it exactly as
 
   varenne-probe measure PROBE.wav --output-wav RETURN.wav -o CURVE.tfunc
 
-does: the same engine, verdict, validation on the probe's markers, report and printed
-results. The take lasts the probe's 7.2 s
+does: the same engine, filters over the band, verdict, validation on the probe's held-out
+noise, report and printed results. The take lasts the probe's 10.5 s
 and 1 s more; a line on stderr each second tells how far it is.
 
   --api jack|alsa         the audio back-end (default: JACK when a JACK server runs, else ALSA)

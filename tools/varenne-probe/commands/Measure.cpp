@@ -67,6 +67,13 @@ probe's markers, before it (input coupling; without them it cannot be told from 
 It is taken out, so the curve of the nonlinearity itself is measured, and the "filters" line
 says what was found; a return without DC places the curve at f(0) = 0.
 
+With the probe's band section the filters are identified over the whole band instead: before
+the curve a coupling high-pass and low and high shelves, after it the response as measured
+(tone controls, presence peaks, low-passes), found in rounds with the curve until they
+explain the section. The line reads "filters       over the band, before the curve:
+high-pass 10 Hz, low shelf +3.0 dB at 200 Hz; after it: 3 dB down at 6.1 kHz; compensated";
+the report's filters.band holds the shapes and its clone the filters as played.
+
 Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the measured window (its
 time and X's and Y's peaks; a warning when X peaks more than 20 dB under full scale), the
 delay, the input range the capture covered, the largest gap between rising and falling
@@ -84,7 +91,8 @@ report's notes follow.
 Every measurement proves itself on material the curve was not fitted on: the clone (the
 curve between the filters found, at X's and Y's levels, as apply --report plays it) plays
 X there and is compared with Y by the error-to-signal ratio ESR = sum (Y - clone)^2 / sum Y^2.
-For the probe that material is its two markers; for a take, the stretch just before the
+For the probe that material is its held-out noise (1.6 s; in a return of the probe before it
+had one, its two markers); for a take, the stretch just before the
 measured window, up to the window's length (none when the take has no such stretch). The
 line reads "validation  ESR 0.0004 on 1.6 s the curve was not fitted on: great" (4 decimals,
 scientific notation below 0.0001), with the band great up to 0.01, fair up to 0.1 and poor

@@ -18,12 +18,17 @@ record what comes back (RETURN.wav), then
   varenne-probe measure PROBE.wav --output-wav RETURN.wav -o CURVE.tfunc --report REPORT.json
 
 finds the delay of the return from the probe's markers (up to 10 s either way, to a fraction
-of a sample), measures the curve from the probe's final tone and says whether the device
-behaves as a static curve.
+of a sample), the filters before and after the curve over the whole band from its band
+section, measures the curve between them from the probe's final tone, judges the clone on
+the held-out noise and says whether the device behaves as a static curve.
 
-The probe (mono 32-bit float WAV, peak -1 dBFS; --level scales all of it):
+The probe (mono 32-bit float WAV, peak -1 dBFS, 10.5 s at 48 kHz; --level scales all of it):
   0.25 s silence, marker A (0.2 s of band-limited noise at -7 dBFS peak), 0.1 s silence,
-  a 110 Hz tone at -18, -12 and -6 dB (1 s each), 0.1 s silence, marker B, 0.1 s silence,
+  a 110 Hz tone at -18, -12 and -6 dB (1 s each), 0.1 s silence,
+  the band section: one period (about 0.17 s) of every frequency from 5 Hz to 0.45 of the
+  rate, falling 3 dB an octave, at 0, -6 and -14 dB under -4 dBFS, three periods each,
+  0.1 s silence, the held-out noise: pink noise from 20 Hz to 20 kHz, 0.8 s at full level and
+  0.8 s 12 dB under it, 0.1 s silence, marker B, 0.1 s silence,
   the 110 Hz tone at -1 dBFS for 131072 samples + 0.5 s, up to the end of the file.
 Record the whole return; it may start early or late and be longer or shorter than the probe.
 

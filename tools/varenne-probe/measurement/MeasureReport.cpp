@@ -110,7 +110,7 @@ juce::var dbfs(double peak)
     return peak > 0.0 ? number(20.0 * std::log10(peak)) : juce::var();
 }
 
-juce::var levelsObject(const analysis::PreparedCapture& capture)
+juce::var peaksObject(const analysis::PreparedCapture& capture)
 {
     auto* object = new juce::DynamicObject();
     const juce::var root(object);
@@ -201,7 +201,7 @@ juce::String measureReportJson(const MeasureResult& result, const PreparedMeasur
     report->setProperty("noiseMarginDb", number(verdict.noiseMarginDb));
     report->setProperty("filters", filtersObject(result, prepared.recording.sampleRate));
     report->setProperty("notes", strings(describeNotes(verdict)));
-    report->setProperty("levels", levelsObject(result.capture));
+    report->setProperty("peaks", peaksObject(result.capture));
     report->setProperty("clone", cloneJson(clone));
     report->setProperty("validation", validationObject(verdict.validation));
     return juce::JSON::toString(root) + "\n";
