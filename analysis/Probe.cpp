@@ -167,6 +167,16 @@ std::vector<double> gaussianNoise(size_t n, std::uint64_t seed)
     return white;
 }
 
+void scaleToPeakOfOne(std::vector<double>& v)
+{
+    double peak = 0.0;
+    for (double x : v)
+        peak = std::max(peak, std::abs(x));
+    if (peak > 0.0)
+        for (double& x : v)
+            x /= peak;
+}
+
 // A real signal of n samples (a power of two) from the amplitudes of its positive-frequency
 // bins and phases drawn from `seed`: periodic in n, and scaled to a peak of 1.
 std::vector<double> fromSpectrum(const std::vector<double>& amplitude, size_t n, std::uint64_t seed, bool randomPhase,
@@ -185,12 +195,7 @@ std::vector<double> fromSpectrum(const std::vector<double>& amplitude, size_t n,
         im[n - k] = -im[k];
     }
     fft(re, im, true);
-    double peak = 0.0;
-    for (double v : re)
-        peak = std::max(peak, std::abs(v));
-    if (peak > 0.0)
-        for (double& v : re)
-            v /= peak;
+    scaleToPeakOfOne(re);
     return re;
 }
 
@@ -227,12 +232,7 @@ std::vector<double> makeValidationNoise(size_t n, double sampleRate, std::uint64
     }
     auto noise = fromSpectrum(amplitude, size, 0, false, phase);
     noise.resize(n);
-    double peak = 0.0;
-    for (double v : noise)
-        peak = std::max(peak, std::abs(v));
-    if (peak > 0.0)
-        for (double& v : noise)
-            v /= peak;
+    scaleToPeakOfOne(noise);
     return noise;
 }
 

@@ -361,7 +361,9 @@ TEST(EditorMeasurementAdvice, TheCloneIsValidatedOnTheCapturedPairsBeforeTheMeas
         pushDistortedSine(f.processor, c.pushed);
         f.click(Access::freeze(*f.editor));
         const auto idleText = [&f] { return Access::tooltip(*f.editor).getIdleText(); };
-        ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }));
+        // The longest capture's refit and verdict take a while under the sanitizers: a longer
+        // wait, which ends as soon as the verdict shows.
+        ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }, 4000));
 
         const auto verdict = judgeFrozenCurve(frozenCurveOf(f.processor));
         if (c.heldOutSeconds == 0.0)
