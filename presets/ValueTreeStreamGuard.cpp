@@ -185,7 +185,11 @@ private:
             return contentBytes == 0;
         case markerArray:
             return walkArray(contentBytes, depth);
-        default: // strings, binary blocks and unknown markers are read or skipped by size
+        case markerBinary:
+            // An empty block holds no memory, and JUCE compares two of them with memcmp on a
+            // null pointer (a property set twice does): none is ever written.
+            return contentBytes > 0 && skip(contentBytes);
+        default: // strings and unknown markers are read or skipped by size
             return skip(contentBytes);
         }
     }

@@ -127,6 +127,10 @@ TEST(ValueTreeStreamGuard, HostileStreamsAreRefused)
         { "surrogate in a name", bytes({ 'A', 0, 0x01, 0x01, 0xED, 0xA0, 0x80, 0, 0x00, 0x00 }) },
         { "truncated multi-byte character in a name", bytes({ 0xE2, 0x82, 0, 0x00, 0x00 }) },
         { "nesting deeper than the limit", nested(kMaxValueTreeDepth + 1) },
+        { "empty binary block", bytes({ 'A', 0, 0x01, 0x01, 'p', 0, 0x01, 0x01, 0x08, 0x00 }) },
+        // JUCE compares the second value with the first: memcmp on two null blocks.
+        { "empty binary block set twice",
+          bytes({ 'A', 0, 0x01, 0x02, 'p', 0, 0x01, 0x01, 0x08, 'p', 0, 0x01, 0x01, 0x08, 0x00 }) },
     };
 
     for (const auto& c : cases)
