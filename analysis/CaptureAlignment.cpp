@@ -27,11 +27,12 @@ Delay delayWithin(int e, double latency)
     return { whole, d - whole };
 }
 
+} // namespace
+
 double sanitisedLatency(double latency)
 {
     return std::isfinite(latency) ? std::clamp(latency, 0.0, static_cast<double>(kMaxLatencySamples)) : 0.0;
 }
-} // namespace
 
 void applyFractionalShift(std::vector<double>& v, double f)
 {

@@ -20,6 +20,9 @@ struct AlignedCapture
 std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX, const std::vector<double>& snapshotY,
                                            int length, double latencyX, double latencyY);
 
+// A latency as the alignment takes it: within 0 .. kMaxLatencySamples, and 0 when not finite.
+double sanitisedLatency(double latency);
+
 // Moves v by a fraction f of a sample (in place): each interior entry i (2 <= i <= n - 3)
 // becomes the Catmull-Rom value at i + f; the two entries at each end keep their values.
 void applyFractionalShift(std::vector<double>& v, double f);

@@ -3,7 +3,6 @@
 
 #include "analysis/CaptureAlignment.h"
 #include "analysis/LinearFilter.h"
-#include "estimation/CaptureLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +19,6 @@ ValidationBand CloneValidation::band() const noexcept
 
 namespace
 {
-double sanitisedLatency(double latency)
-{
-    return std::isfinite(latency) ? std::clamp(latency, 0.0, static_cast<double>(kMaxLatencySamples)) : 0.0;
-}
-
 // v delayed by d samples (0 <= d): whole samples by moving it, the fraction exactly below 0.45
 // of the rate.
 std::vector<double> delayedBy(const std::vector<double>& v, double d)
