@@ -4,6 +4,7 @@
 #include "analysis/CurveTable.h"
 #include "analysis/Fft.h"
 #include "analysis/Frequency.h"
+#include "analysis/LevenbergMarquardt.h"
 
 #include <algorithm>
 #include <array>
@@ -314,104 +315,24 @@ struct Objective
     double energy;
 };
 
-// Solves the symmetric system m s = g (parameterCount unknowns); false when singular.
-bool solve(std::array<std::array<double, parameterCount + 1>, parameterCount> m, Parameters& s)
+// Levenberg-Marquardt within the limits.
+Parameters refine(const Objective& objective, const Parameters& p, const Limits& limits, int iterations)
 {
-    constexpr int n = parameterCount;
-    for (int col = 0; col < n; ++col)
+    const auto toParameters = [](const std::vector<double>& v)
     {
-        int pivot = col;
-        for (int row = col + 1; row < n; ++row)
-            if (std::abs(m[static_cast<size_t>(row)][static_cast<size_t>(col)]) >
-                std::abs(m[static_cast<size_t>(pivot)][static_cast<size_t>(col)]))
-                pivot = row;
-        if (!(std::abs(m[static_cast<size_t>(pivot)][static_cast<size_t>(col)]) > 0.0))
-            return false;
-        std::swap(m[static_cast<size_t>(col)], m[static_cast<size_t>(pivot)]);
-        for (int row = col + 1; row < n; ++row)
-        {
-            const double f = m[static_cast<size_t>(row)][static_cast<size_t>(col)] /
-                             m[static_cast<size_t>(col)][static_cast<size_t>(col)];
-            for (int k = col; k <= n; ++k)
-                m[static_cast<size_t>(row)][static_cast<size_t>(k)] -= f * m[static_cast<size_t>(col)][static_cast<size_t>(k)];
-        }
-    }
-    for (int row = n - 1; row >= 0; --row)
+        Parameters q {};
+        std::copy(v.begin(), v.end(), q.begin());
+        return q;
+    };
+    const auto residuals = [&](const std::vector<double>& v) { return objective(toParameters(v)).residuals; };
+    const auto within = [&](std::vector<double>& v)
     {
-        double v = m[static_cast<size_t>(row)][static_cast<size_t>(n)];
-        for (int k = row + 1; k < n; ++k)
-            v -= m[static_cast<size_t>(row)][static_cast<size_t>(k)] * s[static_cast<size_t>(k)];
-        s[static_cast<size_t>(row)] = v / m[static_cast<size_t>(row)][static_cast<size_t>(row)];
-    }
-    return true;
-}
-
-// Levenberg-Marquardt within the limits, the Jacobian by forward differences.
-Parameters refine(const Objective& objective, Parameters p, const Limits& limits, int iterations)
-{
-    auto current = objective(p);
-    double lambda = 1e-3;
-    for (int iteration = 0; iteration < iterations; ++iteration)
-    {
-        std::array<std::vector<double>, parameterCount> jacobian;
-        for (size_t j = 0; j < static_cast<size_t>(parameterCount); ++j)
-        {
-            Parameters q = p;
-            const double h = 1e-5 * std::max(1.0, std::abs(q[j]));
-            q[j] += h;
-            const auto moved = objective(q);
-            jacobian[j].resize(current.residuals.size());
-            for (size_t i = 0; i < current.residuals.size(); ++i)
-                jacobian[j][i] = (moved.residuals[i] - current.residuals[i]) / h;
-        }
-        std::array<std::array<double, parameterCount>, parameterCount> normal {};
-        Parameters gradient {};
-        for (size_t i = 0; i < current.residuals.size(); ++i)
-            for (size_t u = 0; u < static_cast<size_t>(parameterCount); ++u)
-            {
-                gradient[u] += jacobian[u][i] * current.residuals[i];
-                for (size_t v = u; v < static_cast<size_t>(parameterCount); ++v)
-                    normal[u][v] += jacobian[u][i] * jacobian[v][i];
-            }
-        bool improved = false;
-        for (int attempt = 0; attempt < 8 && !improved; ++attempt)
-        {
-            std::array<std::array<double, parameterCount + 1>, parameterCount> m {};
-            for (size_t u = 0; u < static_cast<size_t>(parameterCount); ++u)
-            {
-                for (size_t v = 0; v < static_cast<size_t>(parameterCount); ++v)
-                    m[u][v] = u <= v ? normal[u][v] : normal[v][u];
-                m[u][u] += lambda * (normal[u][u] + 1e-12);
-                m[u][static_cast<size_t>(parameterCount)] = -gradient[u];
-            }
-            Parameters step {};
-            if (!solve(m, step))
-            {
-                lambda *= 10.0;
-                continue;
-            }
-            Parameters q = p;
-            for (size_t j = 0; j < static_cast<size_t>(parameterCount); ++j)
-                q[j] += step[j];
-            q = clamped(q, limits);
-            auto next = objective(q);
-            if (std::isfinite(next.cost) && next.cost < current.cost)
-            {
-                const bool converged = current.cost - next.cost < 1e-6 * current.cost;
-                p = q;
-                current = std::move(next);
-                lambda = std::max(lambda / 10.0, 1e-9);
-                improved = true;
-                if (converged)
-                    return p;
-            }
-            else
-                lambda *= 10.0;
-        }
-        if (!improved)
-            break;
-    }
-    return p;
+        const auto q = clamped(toParameters(v), limits);
+        v.assign(q.begin(), q.end());
+    };
+    LeastSquaresSteps steps;
+    steps.iterations = iterations;
+    return toParameters(fitLeastSquares(residuals, { p.begin(), p.end() }, within, steps));
 }
 
 // The filter after as played: a high-pass section for its long low-frequency tail (the corner

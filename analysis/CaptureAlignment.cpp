@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/CaptureAlignment.h"
+#include "analysis/LinearFilter.h"
 
 #include "estimation/CaptureLimits.h"
 #include "estimation/CatmullRom.h"
@@ -56,7 +57,7 @@ void applyFractionalShift(std::vector<double>& v, double f)
 }
 
 std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX, const std::vector<double>& snapshotY,
-                                           int length, double latencyX, double latencyY)
+                                           int length, double latencyX, double latencyY, FractionalShift shift)
 {
     const long available = static_cast<long>(std::min(snapshotX.size(), snapshotY.size()));
     const long n = std::min<long>(std::max(length, 0), available);
@@ -79,8 +80,19 @@ std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX,
 
     if (margin == 2)
     {
-        applyFractionalShift(aligned.x, dx.fraction);
-        applyFractionalShift(aligned.y, dy.fraction);
+        if (shift == FractionalShift::exact)
+        {
+            // The value at i + f is the signal advanced by f.
+            if (dx.fraction > fractionEpsilon)
+                aligned.x = fractionalDelay(-dx.fraction).process(aligned.x);
+            if (dy.fraction > fractionEpsilon)
+                aligned.y = fractionalDelay(-dy.fraction).process(aligned.y);
+        }
+        else
+        {
+            applyFractionalShift(aligned.x, dx.fraction);
+            applyFractionalShift(aligned.y, dy.fraction);
+        }
         for (auto* v : { &aligned.x, &aligned.y })
         {
             v->erase(v->end() - std::min<long>(2, static_cast<long>(v->size())), v->end());

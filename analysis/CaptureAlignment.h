@@ -16,9 +16,20 @@ struct AlignedCapture
     std::vector<double> y;
 };
 
+// How the latencies' fractions are taken: by Catmull-Rom interpolation (what the live plot and
+// the curve's bins need), or exactly below 0.45 of the rate by a windowed sinc (for a fit over
+// the whole band, whose top octave interpolation would dull and turn; the newest few dozen
+// pairs then lack what comes after them).
+enum class FractionalShift
+{
+    interpolated,
+    exact
+};
+
 // Nothing when the latencies leave no pair of the `length` newest (or the snapshot is empty).
 std::optional<AlignedCapture> alignCapture(const std::vector<double>& snapshotX, const std::vector<double>& snapshotY,
-                                           int length, double latencyX, double latencyY);
+                                           int length, double latencyX, double latencyY,
+                                           FractionalShift shift = FractionalShift::interpolated);
 
 // A latency as the alignment takes it: within 0 .. kMaxLatencySamples, and 0 when not finite.
 double sanitisedLatency(double latency);

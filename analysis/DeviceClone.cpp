@@ -70,7 +70,8 @@ DeviceClone cloneOf(const PreparedCapture& capture, const CurveFit& fit, double 
         if (peak > 0.0 && std::isfinite(peak))
             scale = peak;
     }
-    clone.outputScale = capture.peakY * scale;
+    // The table was scaled to its peak of 1 from the units of Y's peak.
+    clone.outputScale = capture.peakY * fit.estimate.smoothedPeak * scale;
     return clone;
 }
 

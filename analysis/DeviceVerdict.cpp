@@ -335,8 +335,8 @@ DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodCompariso
                            const ProbeAlignment* recording, const CloneValidation* validation)
 {
     const auto filters = capture.appliedFilters();
-    const MeasurementFindings findings { capture.x,     capture.y, capture.peakX, capture.peakY,
-                                         fits.fit.estimate.smoothedTable, &filters };
+    const auto table = fits.fit.inPairUnits();
+    const MeasurementFindings findings { capture.x, capture.y, capture.peakX, capture.peakY, table, &filters };
     DeviceVerdict verdict;
     const auto gap = largestBranchGap(findings.x, findings.y);
     if (gap.measured)

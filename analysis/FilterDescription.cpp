@@ -53,7 +53,7 @@ std::optional<double> topOf(const LinearFilter& filter, double sampleRate)
 
 std::string FilterDescription::bandText() const
 {
-    if (finding != Finding::overTheBand || !bandBefore)
+    if ((finding != Finding::overTheBand && finding != Finding::onTheTake) || !bandBefore)
         return {};
     std::string before;
     const auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
@@ -73,6 +73,25 @@ std::string FilterDescription::bandText() const
            "; after it: " + (after.empty() ? std::string("flat") : after);
 }
 
+std::string FilterDescription::takeText() const
+{
+    switch (finding)
+    {
+    case Finding::onTheTake:
+        return "on the take, " + bandText();
+    case Finding::takeShowsNone:
+        return "none found around the curve on the take";
+    case Finding::takeUnexplained:
+        return "not compensated: no curve between coupling filters explains the take";
+    case Finding::takeTooShort:
+        return "not identified: the take is too short to tell the coupling filters (1 s at least)";
+    case Finding::takeTooLittleLowEnd:
+        return "not identified: the take holds too little low end to tell the coupling filters";
+    default:
+        return {};
+    }
+}
+
 FilterDescription describeFilters(const FilterSeparation& filters, bool compensated, double sampleRate)
 {
     using Finding = FilterDescription::Finding;
@@ -81,11 +100,31 @@ FilterDescription describeFilters(const FilterSeparation& filters, bool compensa
     const bool hertz = sampleRate > 0.0 && std::isfinite(sampleRate);
     if (hertz)
         description.toneHz = hertzOf(filters.tone.omega, sampleRate);
+    if (filters.onTake)
+    {
+        switch (filters.takeFinding)
+        {
+        case TakeFilterFinding::found:
+            break;
+        case TakeFilterFinding::none:
+            description.finding = Finding::takeShowsNone;
+            return description;
+        case TakeFilterFinding::unexplained:
+            description.finding = Finding::takeUnexplained;
+            return description;
+        case TakeFilterFinding::tooShort:
+            description.finding = Finding::takeTooShort;
+            return description;
+        case TakeFilterFinding::tooLittleLowEnd:
+            description.finding = Finding::takeTooLittleLowEnd;
+            return description;
+        }
+    }
     if (!filters.estimated)
         return description;
     if (filters.band)
     {
-        description.finding = Finding::overTheBand;
+        description.finding = filters.onTake ? Finding::onTheTake : Finding::overTheBand;
         description.bandBefore = filters.band->shape;
         description.bandAfterCornersHz = filters.band->afterCornersHz;
         if (hertz)

@@ -20,7 +20,12 @@ struct FilterDescription
         none,         // nothing worth taking out
         delayOnly,    // only a delay, which the tone's phase aligned
         highPasses,   // high-passes before and/or after the curve
-        overTheBand   // identified over the whole band (the probe's band section)
+        overTheBand,  // identified over the whole band (the probe's band section)
+        onTheTake,    // coupling filters found on a take's own material
+        takeShowsNone,   // a take that would show coupling filters shows none
+        takeUnexplained, // no curve between coupling filters explains the take
+        takeTooShort,    // a take too short to tell them
+        takeTooLittleLowEnd // a take holding too little low end to tell them
     };
     Finding finding = Finding::notEstimated;
     double toneHz = 0.0;
@@ -36,8 +41,11 @@ struct FilterDescription
     // "high-pass ≈ 12 Hz before, ≈ 7.0 Hz after the curve" for high-passes; empty otherwise.
     std::string highPassText() const;
     // "before the curve: high-pass 10 Hz, low shelf +3.0 dB at 200 Hz; after it: high-pass
-    // 7.0 Hz, 3 dB down at 6.1 kHz" over the band; empty otherwise.
+    // 7.0 Hz, 3 dB down at 6.1 kHz" over the band or on the take; empty otherwise.
     std::string bandText() const;
+    // What a take told of its filters: "on the take, before the curve: high-pass 15 Hz; after
+    // it: high-pass 8.0 Hz", or why none were taken out; empty for the other findings.
+    std::string takeText() const;
 };
 
 // `compensated`: whether the measurement took them out. A rate that is not positive gives no

@@ -4,6 +4,7 @@
 
 #include "analysis/CaptureAnalysis.h"
 #include "analysis/CurveTable.h"
+#include "analysis/LevenbergMarquardt.h"
 #include "estimation/TransferEstimator.h"
 
 #include <algorithm>
@@ -105,113 +106,28 @@ Parameters bounded(Parameters p, const Bounds& bounds)
 // Levenberg-Marquardt on the residuals sqrt(w) sin(theta - model), within the bounds.
 Parameters refine(const std::vector<Observation>& observations, Parameters p, const Bounds& bounds)
 {
-    const auto residuals = [&observations](const Parameters& q)
+    const auto toParameters = [](const std::vector<double>& v) { return Parameters { v[0], v[1], v[2] }; };
+    const auto residuals = [&observations, &toParameters](const std::vector<double>& v)
     {
+        const auto q = toParameters(v);
         std::vector<double> r(observations.size());
         for (std::size_t i = 0; i < observations.size(); ++i)
             r[i] =
                 std::sqrt(observations[i].weight) * std::sin(observations[i].theta - modelPhase(q, observations[i].k));
         return r;
     };
-    const auto cost = [](const std::vector<double>& r)
+    const auto limits = [&bounds, &toParameters](std::vector<double>& v)
     {
-        double s = 0.0;
-        for (double v : r)
-            s += v * v;
-        return s;
+        const auto q = bounded(toParameters(v), bounds);
+        v = { q.phi, q.b, q.c };
     };
-    double lambda = 1e-3;
-    auto r = residuals(p);
-    double current = cost(r);
-    for (int iteration = 0; iteration < 60; ++iteration)
-    {
-        std::array<std::vector<double>, 3> jacobian;
-        for (int j = 0; j < 3; ++j)
-        {
-            Parameters q = p;
-            double& v = j == 0 ? q.phi : (j == 1 ? q.b : q.c);
-            const double h = 1e-7 * std::max(1.0, std::abs(v));
-            v += h;
-            auto rq = residuals(q);
-            jacobian[static_cast<std::size_t>(j)].resize(r.size());
-            for (std::size_t i = 0; i < r.size(); ++i)
-                jacobian[static_cast<std::size_t>(j)][i] = (rq[i] - r[i]) / h;
-        }
-        double a[3][3] = {};
-        double g[3] = {};
-        for (std::size_t i = 0; i < r.size(); ++i)
-            for (int u = 0; u < 3; ++u)
-            {
-                g[u] += jacobian[static_cast<std::size_t>(u)][i] * r[i];
-                for (int v = 0; v < 3; ++v)
-                    a[u][v] += jacobian[static_cast<std::size_t>(u)][i] * jacobian[static_cast<std::size_t>(v)][i];
-            }
-        bool improved = false;
-        for (int attempt = 0; attempt < 10 && !improved; ++attempt)
-        {
-            double m[3][4];
-            for (int u = 0; u < 3; ++u)
-            {
-                for (int v = 0; v < 3; ++v)
-                    m[u][v] = a[u][v] + (u == v ? lambda * (a[u][u] + 1e-12) : 0.0);
-                m[u][3] = -g[u];
-            }
-            // Gaussian elimination with partial pivoting on the 3x3 system.
-            bool singular = false;
-            for (int col = 0; col < 3 && !singular; ++col)
-            {
-                int pivot = col;
-                for (int row = col + 1; row < 3; ++row)
-                    if (std::abs(m[row][col]) > std::abs(m[pivot][col]))
-                        pivot = row;
-                if (!(std::abs(m[pivot][col]) > 0.0))
-                {
-                    singular = true;
-                    break;
-                }
-                for (int k = 0; k < 4; ++k)
-                    std::swap(m[col][k], m[pivot][k]);
-                for (int row = col + 1; row < 3; ++row)
-                {
-                    const double f = m[row][col] / m[col][col];
-                    for (int k = col; k < 4; ++k)
-                        m[row][k] -= f * m[col][k];
-                }
-            }
-            if (singular)
-            {
-                lambda *= 10.0;
-                continue;
-            }
-            double step[3];
-            for (int row = 2; row >= 0; --row)
-            {
-                double s = m[row][3];
-                for (int k = row + 1; k < 3; ++k)
-                    s -= m[row][k] * step[k];
-                step[row] = s / m[row][row];
-            }
-            const Parameters q = bounded({ p.phi + step[0], p.b + step[1], p.c + step[2] }, bounds);
-            auto rq = residuals(q);
-            const double next = cost(rq);
-            if (std::isfinite(next) && next < current)
-            {
-                const bool converged = current - next < 1e-15 * std::max(current, 1e-300);
-                p = q;
-                r = std::move(rq);
-                current = next;
-                lambda = std::max(lambda / 10.0, 1e-12);
-                improved = true;
-                if (converged)
-                    return p;
-            }
-            else
-                lambda *= 10.0;
-        }
-        if (!improved)
-            break;
-    }
-    return p;
+    LeastSquaresSteps steps;
+    steps.iterations = 60;
+    steps.attemptsPerIteration = 10;
+    steps.differenceStep = 1e-7;
+    steps.convergedFraction = 1e-15;
+    steps.smallestDamping = 1e-12;
+    return toParameters(fitLeastSquares(residuals, { p.phi, p.b, p.c }, limits, steps));
 }
 
 // The harmonics whose correction by the high-pass after the curve reaches 1e-5 of their size:
@@ -385,7 +301,7 @@ CompensatedPairs compensateFilters(const std::vector<double>& x, const std::vect
                                    const FilterSeparation& filters)
 {
     CompensatedPairs pairs { x, y };
-    if (!filters.compensate || x.size() != y.size() || x.empty())
+    if (!filters.compensate || filters.onTake || x.size() != y.size() || x.empty())
         return pairs;
     const double omega = filters.tone.omega;
     if (filters.band)
@@ -416,6 +332,8 @@ std::vector<double> applyFilterAfter(const std::vector<double>& curveOutput, con
     auto out = curveOutput;
     if (!filters.compensate || curveOutput.empty())
         return out;
+    if (filters.onTake && filters.band)
+        return filters.band->after.process(curveOutput);
     const double omega = filters.tone.omega;
     auto h = filters.band ? measureAudibleHarmonics(curveOutput, omega)
                           : measureHarmonics(curveOutput, omega, harmonicsToCorrect(filters));

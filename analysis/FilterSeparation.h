@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/BandFilters.h"
+#include "analysis/TakeFilters.h"
 #include "analysis/ToneAnalysis.h"
 #include "estimation/EstimationMethod.h"
 
@@ -68,6 +69,10 @@ struct FilterSeparation
     // Over the whole band, from the probe's band section: when present, the filters taken out
     // and played are these (the tone's model above stays as what the tone alone shows).
     std::optional<BandFilters> band;
+    // Where X holds no steady tone, the coupling filters sought on the take itself: then `band`
+    // holds them where they were found, and the finding says what the take told.
+    bool onTake = false;
+    TakeFilterFinding takeFinding = TakeFilterFinding::found;
 
     double beforeGain() const; // at the tone, taken as a first-order high-pass
     // The corners of the high-passes found, in radians per sample, when they are not negligible:
@@ -93,7 +98,8 @@ FilterSeparation separateFilters(const std::vector<double>& x, const std::vector
 // unless the delay was given (its gain at the tone is left out, so X keeps its peak), and the harmonics of Y freed of
 // the high-pass after it. What Y holds besides the harmonics (noise, anything a static curve cannot explain) stays as
 // it is. Works on any stretch of the same tone (the probe's level segments too). Returns x and y unchanged when nothing
-// is to be compensated.
+// is to be compensated, and for filters found on a take, whose pairs are compensated where the
+// filters are found (identifyTakeFilters).
 struct CompensatedPairs
 {
     std::vector<double> x;
@@ -103,7 +109,8 @@ CompensatedPairs compensateFilters(const std::vector<double>& x, const std::vect
                                    const FilterSeparation& filters);
 
 // What the filter after the curve makes of the curve's output `curveOutput` (the curve applied
-// to compensated X): its harmonics turned and scaled as the model says.
+// to compensated X): its harmonics turned and scaled as the model says; a take's filter after
+// plays from silence.
 std::vector<double> applyFilterAfter(const std::vector<double>& curveOutput, const FilterSeparation& filters);
 
 // How well the curve together with its filters explains the return: RMS(after(curve(x)) - y)

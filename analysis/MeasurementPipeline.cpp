@@ -7,6 +7,7 @@
 #include "estimation/TableSmoothing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -34,6 +35,14 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
         }
     return peaks;
 }
+std::vector<double> inPairUnitsOf(const TransferEstimate& estimate)
+{
+    auto table = estimate.smoothedTable;
+    for (double& v : table)
+        v *= estimate.smoothedPeak;
+    return table;
+}
+
 // The curve the band's filters are identified around is fitted thus (the method and smoothing
 // of the measurement's own fit come after, on the pairs the filters leave).
 constexpr int identificationSmoothing = 20;
@@ -67,7 +76,8 @@ void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filter
             return;
         // The first round measures only the filter after: the curve the raw tone gives is bent by
         // it, and would bend the filter before with it.
-        auto found = identifyBandFilters(band, estimate.smoothedTable, peaks.x, peaks.y, current.tone.omega,
+        const auto curve = inPairUnitsOf(estimate);
+        auto found = identifyBandFilters(band, curve, peaks.x, peaks.y, current.tone.omega,
                                          round > 1 ? &*current.band : nullptr, round > 0);
         if (!found)
             return;
@@ -80,7 +90,7 @@ void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filter
         if (settled && !searchedAfresh && found->misfit > afreshMisfit)
         {
             searchedAfresh = true;
-            auto afresh = identifyBandFilters(band, estimate.smoothedTable, peaks.x, peaks.y, current.tone.omega);
+            auto afresh = identifyBandFilters(band, curve, peaks.x, peaks.y, current.tone.omega);
             if (afresh && afresh->misfit < found->misfit)
             {
                 found = std::move(afresh);
@@ -93,6 +103,42 @@ void identifyOverTheBand(const AlignedCapture& aligned, FilterSeparation& filter
         if (settled)
             return;
     }
+}
+// The pairs before the measured ones that a take's filters settle over.
+constexpr double settlingSeconds = 1.0;
+
+// The coupling filters sought on a capture without a steady tone. When filters were kept: the
+// measured pairs as captured (their fractions aligned exactly, as the fit took them) and as the
+// curve saw them.
+struct CaptureOnItsFilters
+{
+    AlignedCapture captured;
+    CompensatedPairs curveSaw;
+};
+
+std::optional<CaptureOnItsFilters> identifyOnTheCapture(const std::vector<double>& x, const std::vector<double>& y,
+                                                        const PreparationSettings& settings, std::size_t measured,
+                                                        FilterSeparation& filters)
+{
+    filters.onTake = true;
+    const double wanted = static_cast<double>(settings.length) + settlingSeconds * settings.sampleRate;
+    const auto longer = alignCapture(x, y, static_cast<int>(std::min(wanted, static_cast<double>(INT_MAX))),
+                                     settings.latencyX, settings.latencyY, FractionalShift::exact);
+    if (!longer || longer->x.size() < measured)
+        return std::nullopt;
+    auto take = identifyTakeFilters(longer->x, longer->y, measured, settings.sampleRate);
+    filters.takeFinding = take.finding;
+    if (!take.filters)
+        return std::nullopt;
+    filters.estimated = true;
+    filters.explained = true;
+    filters.compensate = true;
+    filters.returnHoldsDc = take.filters->afterCornersHz[0] <= 0.0;
+    filters.band = std::move(take.filters);
+    const auto first = static_cast<std::ptrdiff_t>(longer->x.size() - measured);
+    return CaptureOnItsFilters { { { longer->x.begin() + first, longer->x.end() },
+                                   { longer->y.begin() + first, longer->y.end() } },
+                                 { std::move(take.x), std::move(take.y) } };
 }
 } // namespace
 
@@ -122,6 +168,22 @@ std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, cons
         if (overTheBand.band && overTheBand.band->misfit <= trustedBandMisfit)
             capture.filters = std::move(overTheBand);
     }
+    if (settings.compensateFilters && !capture.filters.estimated && settings.sampleRate > 0.0)
+        if (auto found = identifyOnTheCapture(x, y, settings, aligned->x.size(), capture.filters))
+        {
+            capture.compensated = true;
+            const auto captured = finitePairPeaks(found->captured.x, found->captured.y);
+            capture.peakX = captured.x;
+            capture.returnedPeakY = captured.y;
+            capture.peakY = finitePairPeaks(found->curveSaw.x, found->curveSaw.y).y;
+            if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
+                return std::nullopt;
+            capture.x = ScaledSamples(found->curveSaw.x, capture.peakX).toVector();
+            capture.y = ScaledSamples(found->curveSaw.y, capture.peakY).toVector();
+            capture.returnedY = ScaledSamples(found->captured.y, capture.peakY).toVector();
+            capture.capturedX = ScaledSamples(found->captured.x, capture.peakX).toVector();
+            return capture;
+        }
     capture.compensated = settings.compensateFilters && capture.filters.compensate;
 
     const auto captured = finitePairPeaks(aligned->x, aligned->y);
@@ -164,9 +226,14 @@ CurveFit CurveFit::resmoothed(int newSmoothing) const
 {
     CurveFit fit = *this;
     fit.smoothing = newSmoothing;
-    fit.estimate.smoothedTable = smoothTransferTable(estimate.table, newSmoothing);
+    fit.estimate.smoothedTable = smoothTransferTable(estimate.table, newSmoothing, &fit.estimate.smoothedPeak);
     fit.curve = placedAtZero ? analysis::placedAtZero(fit.estimate.smoothedTable) : fit.estimate.smoothedTable;
     return fit;
+}
+
+std::vector<double> CurveFit::inPairUnits() const
+{
+    return inPairUnitsOf(estimate);
 }
 
 std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMethod method, int smoothing)
@@ -185,6 +252,10 @@ std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMetho
 
 double reproductionErrorDb(const PreparedCapture& capture, const std::vector<double>& table)
 {
+    // A take's pairs already hold Y as the curve gave it, its filter after taken out over the
+    // whole take (played from silence over the measured pairs alone, it would not be settled).
+    if (capture.compensated && capture.filters.onTake)
+        return analysis::reproductionErrorDb(table, capture.x, capture.y);
     return reproductionWithFiltersDb(table, capture.x, capture.returned(), capture.appliedFilters());
 }
 
@@ -201,11 +272,11 @@ double curveAloneErrorDb(const PreparedCapture& capture, const std::vector<doubl
 
 MethodComparison compareMethods(const PreparedCapture& capture, CurveFit fitted, bool keepBetter)
 {
-    const double fittedError = reproductionErrorDb(capture, fitted.estimate.smoothedTable);
+    const double fittedError = reproductionErrorDb(capture, fitted.inPairUnits());
     auto other = fitCurve(capture, otherMethod(fitted.method), fitted.smoothing);
     std::optional<double> otherError;
     if (other)
-        otherError = reproductionErrorDb(capture, other->estimate.smoothedTable);
+        otherError = reproductionErrorDb(capture, other->inPairUnits());
 
     MethodComparison comparison;
     if (keepBetter && other && *otherError < fittedError)

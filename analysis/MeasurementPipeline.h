@@ -24,6 +24,9 @@ struct PreparationSettings
     double latencyY = 0.0;   // Y likewise
     bool compensateFilters = false; // measure the curve between the filters found around it
     DelayBasis delayBasis = DelayBasis::given; // what the latencies rest on
+    // Where X holds no steady tone, compensation seeks the filters on the capture itself, which
+    // needs the rate (not positive: they are not sought).
+    double sampleRate = 0.0;
 };
 
 // A capture made ready for fitting.
@@ -53,7 +56,8 @@ struct PreparedCapture
 
 // Nothing when the latencies leave no pairs, or X or Y is silent in them. With the probe's band
 // section (and compensation asked for), the filters are identified over the whole band and the
-// curve is measured between them.
+// curve is measured between them; without a steady tone, on the capture itself (the pairs before
+// the measured ones, where there are any, let the filters settle).
 std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, const std::vector<double>& y,
                                               const PreparationSettings& settings,
                                               const BandSection* band = nullptr);
@@ -80,6 +84,8 @@ struct CurveFit
 
     // The same estimate smoothed anew, placed as before.
     CurveFit resmoothed(int newSmoothing) const;
+    // The smoothed table in the units of the pairs it was fitted on (Y's peak), unplaced.
+    std::vector<double> inPairUnits() const;
 };
 
 // Nothing when the pairs give no estimate.

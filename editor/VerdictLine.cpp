@@ -52,6 +52,14 @@ juce::String filtersText(const FrozenCurveVerdict& verdict)
         return "no filters";
     case Finding::overTheBand:
         return "filters over the band" + juce::String(filters.compensated ? ", compensated" : "");
+    case Finding::onTheTake:
+        return "filters on the take" + juce::String(filters.compensated ? ", compensated" : "");
+    case Finding::takeShowsNone:
+        return "no filters";
+    case Finding::takeUnexplained:
+    case Finding::takeTooShort:
+    case Finding::takeTooLittleLowEnd:
+        return {};
     case Finding::delayOnly:
     case Finding::highPasses:
         break;

@@ -194,8 +194,10 @@ std::vector<double> resampleHalfStep(const std::vector<double>& table)
     return resampled;
 }
 
-std::vector<double> smoothTransferTable(const std::vector<double>& table, int smoothing)
+std::vector<double> smoothTransferTable(const std::vector<double>& table, int smoothing, double* scaledFrom)
 {
+    if (scaledFrom != nullptr)
+        *scaledFrom = 1.0;
     if (table.empty())
         return {};
 
@@ -220,5 +222,7 @@ std::vector<double> smoothTransferTable(const std::vector<double>& table, int sm
     if (peak > 0.0)
         for (double& value : result)
             value /= peak;
+    if (scaledFrom != nullptr && peak > 0.0)
+        *scaledFrom = scaled.empty() ? peak : std::ldexp(peak, 64);
     return result;
 }

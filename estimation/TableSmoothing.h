@@ -5,7 +5,9 @@
 // Turns a completed transfer table into the published one: Savitzky-Golay smoothing with a
 // window chosen by the Smoothing value, a Catmull-Rom resampling half a grid step back and a
 // scaling to peak magnitude 1. Works for tables of any length; the input must be finite.
-std::vector<double> smoothTransferTable(const std::vector<double>& table, int smoothing);
+// `scaledFrom` receives the peak magnitude it was scaled from (1 when there was nothing to scale),
+// in the input's units.
+std::vector<double> smoothTransferTable(const std::vector<double>& table, int smoothing, double* scaledFrom = nullptr);
 
 // Least-squares polynomial smoothing over an odd window (raised to at least 3, shrunk to the
 // table length), mirroring the table about its first and last entries.

@@ -95,7 +95,7 @@ TransferEstimate estimateTransferFunction(const std::vector<double>& x, const st
     TransferEstimate estimate;
     estimate.table =
         method == EstimationMethod::Odr ? orthogonalTable(nx.toVector(), ny.toVector()) : sweepAverageTable(nx, ny);
-    estimate.smoothedTable = smoothTransferTable(estimate.table, smoothing);
+    estimate.smoothedTable = smoothTransferTable(estimate.table, smoothing, &estimate.smoothedPeak);
     estimate.valid = true;
     return estimate;
 }

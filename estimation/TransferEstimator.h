@@ -9,6 +9,10 @@ struct TransferEstimate
 {
     std::vector<double> table;         // completed estimate before smoothing; empty unless valid
     std::vector<double> smoothedTable; // smoothTransferTable(table, smoothing); empty unless valid
+    // What smoothedTable was scaled from to reach its peak of 1: times this, it is in units of
+    // Y's peak as the pairs are (more than 1 where the curve reaches beyond Y's peak between or
+    // beyond the measured inputs, e.g. an asymmetric curve driven further one way than the other).
+    double smoothedPeak = 1.0;
     bool valid = false;
 };
 

@@ -100,6 +100,7 @@ void PluginAudioProcessor::refitTransferFunction()
     settings.latencyY = static_cast<double>(raw(ParameterIds::latencyY));
     settings.compensateFilters = compensatesFilters();
     settings.delayBasis = analysis::DelayBasis::given;
+    settings.sampleRate = getSampleRate();
     const int smoothing = static_cast<int>(raw(ParameterIds::smoothing));
     const auto method = methodOfCaptureAlgorithmChoice(
         choiceIndexFromRaw(raw(ParameterIds::captureAlgorithm), static_cast<int>(captureAlgorithmChoices.size())));

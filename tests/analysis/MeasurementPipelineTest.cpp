@@ -165,8 +165,8 @@ TEST(MeasurementPipeline, ComparingMethodsKeepsTheBetterOnlyWhenAsked)
         const auto fitted = analysis::fitCurve(*prepared, method, 50);
         ASSERT_TRUE(fitted);
         const auto other = analysis::fitCurve(*prepared, otherMethod(method), 50);
-        const double fittedError = analysis::reproductionErrorDb(*prepared, fitted->estimate.smoothedTable);
-        const double otherError = analysis::reproductionErrorDb(*prepared, other->estimate.smoothedTable);
+        const double fittedError = analysis::reproductionErrorDb(*prepared, fitted->inPairUnits());
+        const double otherError = analysis::reproductionErrorDb(*prepared, other->inPairUnits());
 
         const auto kept = analysis::compareMethods(*prepared, *fitted, false);
         EXPECT_EQ(kept.fit.method, method);

@@ -26,7 +26,7 @@ ScatterPoints pairsOf(const MeasureResult& result)
 {
     double gain = 1.0;
     double offset = 0.0;
-    const auto& fitted = result.fits.fit.estimate.smoothedTable;
+    const auto fitted = result.fits.fit.inPairUnits();
     if (fitted.size() == result.table().size() && !fitted.empty())
     {
         const auto [low, high] = std::minmax_element(fitted.begin(), fitted.end());
@@ -82,6 +82,15 @@ juce::String filtersFigure(const MeasureResult& result, double sampleRate)
         return "Filters over the band, " + juce::String::fromUTF8(filters.bandText().c_str()) +
                (filters.compensated ? ", compensated" : "") +
                (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
+    case Finding::onTheTake:
+        return "Filters " + juce::String::fromUTF8(filters.takeText().c_str()) +
+               (filters.compensated ? ", compensated" : "") +
+               (result.fits.fit.placedAtZero ? "; the curve placed at f(0) = 0" : "");
+    case Finding::takeShowsNone:
+    case Finding::takeUnexplained:
+    case Finding::takeTooShort:
+    case Finding::takeTooLittleLowEnd:
+        return "Filters: " + juce::String::fromUTF8(filters.takeText().c_str());
     case Finding::highPasses:
         break;
     }

@@ -89,6 +89,15 @@ void printFilters(std::ostream& out, const MeasureResult& result, double sampleR
     case Finding::overTheBand:
         out << "over the band, " << filters.bandText() << (filters.compensated ? "; compensated\n" : "\n");
         break;
+    case Finding::onTheTake:
+        out << filters.takeText() << (filters.compensated ? "; compensated\n" : "\n");
+        break;
+    case Finding::takeShowsNone:
+    case Finding::takeUnexplained:
+    case Finding::takeTooShort:
+    case Finding::takeTooLittleLowEnd:
+        out << filters.takeText() << "\n";
+        return;
     }
     if (result.fits.fit.placedAtZero)
         out << "              the return holds no DC (a coupled output): the curve is placed at f(0) = 0\n";

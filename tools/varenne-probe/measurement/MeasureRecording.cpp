@@ -84,6 +84,7 @@ MeasureResult prepareRecording(const audio_files::Recording& recording, const Me
     preparation.latencyY = result.latencyY;
     preparation.compensateFilters = true;
     preparation.delayBasis = delayBasisOf(settings);
+    preparation.sampleRate = recording.sampleRate;
     std::optional<analysis::BandSection> band;
     if (alignment && alignment->probe)
         band = analysis::bandSectionOf(*alignment->probe, recording.x, recording.y, alignment->probeOffset,
