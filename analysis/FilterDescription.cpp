@@ -127,7 +127,9 @@ FilterDescription describeFilters(const FilterSeparation& filters, bool compensa
         description.finding = filters.onTake ? Finding::onTheTake : Finding::overTheBand;
         description.bandBefore = filters.band->shape;
         description.bandAfterCornersHz = filters.band->afterCornersHz;
-        if (hertz)
+        // A take's filter after is measured only where the take holds something: its top is
+        // not told.
+        if (hertz && !filters.onTake)
             description.bandAfterTopHz = topOf(filters.band->after, sampleRate);
         return description;
     }

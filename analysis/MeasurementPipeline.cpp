@@ -3,6 +3,7 @@
 
 #include "analysis/CaptureAlignment.h"
 #include "analysis/CaptureAnalysis.h"
+#include "analysis/CurveTable.h"
 #include "estimation/ScaledSamples.h"
 #include "estimation/TableSmoothing.h"
 
@@ -35,6 +36,23 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
         }
     return peaks;
 }
+// The lowest and highest finite inputs, in the estimator's units (X's peak is 1).
+CoveredRange finiteRange(const std::vector<double>& x)
+{
+    CoveredRange range { 1.0, -1.0 };
+    double peak = 0.0;
+    for (double v : x)
+        if (std::isfinite(v))
+        {
+            range.lowest = std::min(range.lowest, v);
+            range.highest = std::max(range.highest, v);
+            peak = std::max(peak, std::abs(v));
+        }
+    if (!(peak > 0.0))
+        return {};
+    return { range.lowest / peak, range.highest / peak };
+}
+
 std::vector<double> inPairUnitsOf(const TransferEstimate& estimate)
 {
     auto table = estimate.smoothedTable;
@@ -244,6 +262,14 @@ std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMetho
     fit.estimate = estimateTransferFunction(capture.x, capture.y, smoothing, method);
     if (!fit.estimate.valid)
         return std::nullopt;
+    // Beyond the inputs reached the table is only continued: along its outermost stretch.
+    const auto reached = finiteRange(capture.x);
+    auto continued = continuedBeyond(fit.estimate.table, reached.lowest, reached.highest);
+    if (continued != fit.estimate.table)
+    {
+        fit.estimate.table = std::move(continued);
+        fit.estimate.smoothedTable = smoothTransferTable(fit.estimate.table, smoothing, &fit.estimate.smoothedPeak);
+    }
     // A coupled output removes the curve's mean, so its level is unknown: the curve is placed.
     fit.placedAtZero = capture.compensated && !capture.filters.returnHoldsDc;
     fit.curve = fit.placedAtZero ? placedAtZero(fit.estimate.smoothedTable) : fit.estimate.smoothedTable;

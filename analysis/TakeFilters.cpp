@@ -232,6 +232,22 @@ public:
                 normal[a][b] = normal[b][a] = s;
             }
         }
+        // A filter after the curve removes its mean, which the pairs then cannot tell: the curve
+        // is held at 0 for an input of 0, where it would otherwise float as far as the ridge lets it.
+        if (offset)
+        {
+            double scale = 0.0;
+            for (std::size_t a = 0; a < unknowns; ++a)
+                scale += normal[a][a];
+            const auto zero = placeOf(0.0, 1.0);
+            const std::array<std::pair<std::size_t, double>, 2> atZero {
+                { { static_cast<std::size_t>(zero.below), 1.0 - zero.weight },
+                  { static_cast<std::size_t>(zero.below + 1), zero.weight } }
+            };
+            for (const auto& [a, wa] : atZero)
+                for (const auto& [b, wb] : atZero)
+                    normal[a][b] += scale / static_cast<double>(unknowns) * wa * wb;
+        }
         if (!solveRidged(std::move(normal), std::move(projection), result.coefficients))
             return result;
 

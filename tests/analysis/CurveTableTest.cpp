@@ -51,4 +51,26 @@ TEST(CurveTable, SummaryGivesTheRangeTheKeyValuesAndTheDirection)
         EXPECT_EQ(s.nonIncreasing, c.nonIncreasing) << c.name;
     }
 }
+// A local fit's last values turning steeply beyond the inputs reached (here below -0.8) are
+// replaced by the line of the outermost stretch reached; a side reached to its end is kept.
+TEST(CurveTable, IsContinuedBeyondTheInputsReachedAlongItsOutermostStretch)
+{
+    constexpr size_t n = 16384;
+    std::vector<double> table(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double x = 2.0 * static_cast<double>(i) / (n - 1) - 1.0;
+        table[i] = x < -0.8 ? 50.0 : 0.5 * x;
+    }
+    const auto continued = analysis::continuedBeyond(table, -0.8, 1.0);
+    EXPECT_NEAR(analysis::evaluateCurve(continued, -1.0), -0.5, 1e-9);
+    EXPECT_NEAR(analysis::evaluateCurve(continued, -0.9), -0.45, 1e-9);
+    for (size_t i = n / 2; i < n; ++i)
+        ASSERT_EQ(continued[i], table[i]);
+    // Reached within a hair of both ends (a sampled tone): nothing changes.
+    EXPECT_EQ(analysis::continuedBeyond(table, -0.9999, 1.0), table);
+    // Garbage ranges change nothing either.
+    EXPECT_EQ(analysis::continuedBeyond(table, std::nan(""), 1.0), table);
+    EXPECT_EQ(analysis::continuedBeyond(table, 0.5, -0.5), table);
+}
 } // namespace

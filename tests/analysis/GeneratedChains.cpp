@@ -241,6 +241,40 @@ double gainBefore(const Chain& chain, double hz)
     return std::abs(h);
 }
 
+std::vector<double> pluckedNotes(double sampleRate, double seconds, const std::vector<double>& partialsHz, double peak,
+                                 unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::vector<std::pair<double, double>> partials;
+    for (double hz : partialsHz)
+        partials.emplace_back(2.0 * M_PI * hz / sampleRate, phase(random));
+    std::vector<double> v(static_cast<size_t>(seconds * sampleRate));
+    double largest = 0.0;
+    for (size_t n = 0; n < v.size(); ++n)
+    {
+        const double sincePluck = std::fmod(static_cast<double>(n) / sampleRate, 1.5);
+        double sum = 0.0;
+        for (const auto& [omega, phi] : partials)
+            sum += std::sin(omega * static_cast<double>(n) + phi);
+        v[n] = sum * std::exp(-sincePluck);
+        largest = std::max(largest, std::abs(v[n]));
+    }
+    for (double& s : v)
+        s *= largest > 0.0 ? peak / largest : 0.0;
+    return v;
+}
+
+std::vector<double> musicalPartials(unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> frequency(std::log(60.0), std::log(6000.0));
+    std::vector<double> hz;
+    for (int i = 0; i < 48; ++i)
+        hz.push_back(std::exp(frequency(random)));
+    return hz;
+}
+
 std::vector<double> tone(double hz, double amplitude, double sampleRate, size_t length)
 {
     std::vector<double> v(length);

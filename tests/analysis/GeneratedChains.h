@@ -62,6 +62,13 @@ std::vector<double> play(const std::vector<double>& input, const Device& device,
 // that far below Nyquist).
 double gainBefore(const Chain& chain, double hz);
 
+// Re-amp material: notes plucked every 1.5 s, each decaying over a second, of the partials (Hz)
+// in random phases (from `seed`), peaking near `peak`.
+std::vector<double> pluckedNotes(double sampleRate, double seconds, const std::vector<double>& partialsHz,
+                                 double peak = 0.9, unsigned seed = 7);
+// 48 partials at unrelated frequencies from 60 Hz to 6 kHz, as a guitar's DI holds.
+std::vector<double> musicalPartials(unsigned seed = 99);
+
 // A cosine of `hz` and `amplitude`, `length` samples at sampleRate.
 std::vector<double> tone(double hz, double amplitude, double sampleRate, size_t length);
 

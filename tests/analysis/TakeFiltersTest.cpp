@@ -16,39 +16,6 @@ namespace
 {
 constexpr int captureLength = 65536;
 
-// Partials at unrelated frequencies from 60 Hz to 6 kHz.
-std::vector<double> musicalPartials()
-{
-    std::mt19937_64 random(99);
-    std::uniform_real_distribution<double> frequency(std::log(60.0), std::log(6000.0));
-    std::vector<double> hz;
-    for (int i = 0; i < 48; ++i)
-        hz.push_back(std::exp(frequency(random)));
-    return hz;
-}
-
-// Notes plucked every 1.5 s, each decaying over a second, of the partials in random phases,
-// peaking near 0.9.
-std::vector<double> pluckedNotes(double rate, double seconds, const std::vector<double>& partialsHz = musicalPartials())
-{
-    std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
-    std::vector<std::pair<double, double>> partials;
-    for (double hz : partialsHz)
-        partials.emplace_back(2.0 * M_PI * hz / rate, phase(random));
-    const double scale = 0.9 / (1.75 * std::sqrt(static_cast<double>(partials.size())));
-    std::vector<double> v(static_cast<size_t>(seconds * rate));
-    for (size_t n = 0; n < v.size(); ++n)
-    {
-        const double sincePluck = std::fmod(static_cast<double>(n) / rate, 1.5);
-        double sum = 0.0;
-        for (const auto& [omega, phi] : partials)
-            sum += std::sin(omega * static_cast<double>(n) + phi);
-        v[n] = scale * sum * std::exp(-sincePluck);
-    }
-    return v;
-}
-
 // The take with Y's delay (the converters' low-pass holds a few samples) found over the window
 // and taken out, as a measurement takes it.
 analysis::ProbeAlignment aligned(const std::vector<double>& x, const std::vector<double>& y,
@@ -96,7 +63,7 @@ class TakeFilters : public testing::TestWithParam<TakeCase>
 TEST_P(TakeFilters, AreFoundAndTheCurveIsMeasuredBetweenThem)
 {
     const auto& c = GetParam();
-    const auto x = pluckedNotes(c.rate, 6.0);
+    const auto x = chains::pluckedNotes(c.rate, 6.0, chains::musicalPartials());
     const auto take = aligned(x, chains::play(x, chains::staticCurve(c.curve), c.chain, c.rate, x.size()));
     analysis::PreparationSettings settings;
     settings.length = captureLength;
@@ -110,8 +77,10 @@ TEST_P(TakeFilters, AreFoundAndTheCurveIsMeasuredBetweenThem)
     ASSERT_TRUE(filters.onTake && filters.band.has_value());
     EXPECT_EQ(filters.takeFinding, analysis::TakeFilterFinding::found);
     EXPECT_NEAR(filters.band->shape.highPassHz, c.beforeHz, 0.05 * c.beforeHz + 0.3);
-    for (size_t i = 0; i < 2; ++i)
-        EXPECT_NEAR(filters.band->afterCornersHz[i], c.afterHz[i], 0.05 * c.afterHz[i] + 0.3) << i;
+    // Music tells the sum of the corners after the curve; two close corners look much like one
+    // at their sum.
+    const double afterSum = c.afterHz[0] + c.afterHz[1];
+    EXPECT_NEAR(filters.band->afterCornersHz[0] + filters.band->afterCornersHz[1], afterSum, 0.05 * afterSum + 0.3);
 
     const auto fit = analysis::fitCurve(*capture, EstimationMethod::Mean, 20);
     ASSERT_TRUE(fit.has_value());
@@ -164,13 +133,13 @@ TEST(TakeFilterFindings, SayWhyNoFiltersWereKept)
 {
     constexpr double rate = 48000.0;
     const FindingCase cases[] = {
-        { "noFilters", pluckedNotes(rate, 6.0), chains::staticCurve(chains::tubeLike), { {}, {}, true, 0.0 },
+        { "noFilters", chains::pluckedNotes(rate, 6.0, chains::musicalPartials()), chains::staticCurve(chains::tubeLike), { {}, {}, true, 0.0 },
           analysis::TakeFilterFinding::none },
-        { "highMaterial", pluckedNotes(rate, 6.0, highPartials()), chains::staticCurve(chains::softClip), coupled,
+        { "highMaterial", chains::pluckedNotes(rate, 6.0, highPartials()), chains::staticCurve(chains::softClip), coupled,
           analysis::TakeFilterFinding::tooLittleLowEnd },
-        { "tooShort", pluckedNotes(rate, 0.9), chains::staticCurve(chains::tubeLike), coupled,
+        { "tooShort", chains::pluckedNotes(rate, 0.9, chains::musicalPartials()), chains::staticCurve(chains::tubeLike), coupled,
           analysis::TakeFilterFinding::tooShort },
-        { "compressor", pluckedNotes(rate, 6.0), chains::compressor(), coupled,
+        { "compressor", chains::pluckedNotes(rate, 6.0, chains::musicalPartials()), chains::compressor(), coupled,
           analysis::TakeFilterFinding::unexplained },
     };
     for (const auto& c : cases)

@@ -121,34 +121,32 @@ TEST_F(CurveFileCommands, InfoShowsWhatMeasureWrote)
     EXPECT_EQ(loadArtistName(), "Stored Artist");
 }
 
-// apply(curve, X) reproduces Y to the error measure reported: the captured X (the newest 16384
-// samples, no latency) is shaped and compared with Y, both scaled to their peaks. The WAV's
+// apply(curve, X) with the report reproduces Y to the error measure reported: the captured X (the
+// newest 16384 samples, no latency) is played as the device would and compared with Y. The WAV's
 // 32-bit floats add noise near -150 dB, far below the error, so the two agree to 0.1 dB.
 TEST_F(CurveFileCommands, ApplyReproducesYWithinTheReportedError)
 {
-    const auto run = measure({});
+    const auto run = measure({ "--report", path("report.json") });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const double reported = reportedErrorDb(run.out);
 
     const std::vector<double> x(recording.x.end() - capture, recording.x.end());
     const std::vector<double> y(recording.y.end() - capture, recording.y.end());
     writeWav(folder.file("x.wav"), { x });
-    const auto applied = runInProcess({ "apply", path("curve.tfunc"), path("x.wav"), "-o", path("shaped.wav") });
+    const auto applied = runInProcess(
+        { "apply", path("curve.tfunc"), path("x.wav"), "-o", path("shaped.wav"), "--report", path("report.json") });
     ASSERT_EQ(applied.exitCode, 0) << applied.err;
     const auto shaped = readWav(folder.file("shaped.wav"));
     ASSERT_EQ(shaped.size(), 1u);
     ASSERT_EQ(shaped[0].size(), capture);
 
-    double peakY = 0.0;
-    for (double v : y)
-        peakY = std::max(peakY, std::abs(v));
     double error = 0.0;
     double energy = 0.0;
     for (size_t i = 0; i < capture; ++i)
     {
-        const double e = shaped[0][i] - y[i] / peakY;
+        const double e = shaped[0][i] - y[i];
         error += e * e;
-        energy += (y[i] / peakY) * (y[i] / peakY);
+        energy += y[i] * y[i];
     }
     const double measured = 10.0 * std::log10(error / energy);
     EXPECT_LT(reported, -60.0);

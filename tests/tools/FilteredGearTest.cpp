@@ -137,8 +137,9 @@ TEST(FilteredGearSteadyTone, PlainRecordingOfASineIsMeasuredBetweenTheFilters)
               1e-2);
 }
 
-// Music is no steady tone: nothing is estimated, and the line says so.
-TEST(FilteredGearSteadyTone, FiltersAreNotEstimatedWithoutASteadyTone)
+// Music is no steady tone: the filters are sought on the take itself, and the line says what it
+// told (here, that the curve has none around it).
+TEST(FilteredGearSteadyTone, FiltersOfATakeAreSoughtOnTheTake)
 {
     TempFolder folder;
     const auto take =
@@ -148,10 +149,10 @@ TEST(FilteredGearSteadyTone, FiltersAreNotEstimatedWithoutASteadyTone)
     const auto run = runInProcess(folder.resolve(
         { "measure", "@take.wav", "-o", "@curve.tfunc", "--report", "@report.json", "--length", "16k" }));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("filters       not estimated: the measured part is not a steady tone\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("filters       none found around the curve on the take\n"), std::string::npos) << run.out;
     const auto report = juce::JSON::parse(folder.file("report.json"));
-    EXPECT_FALSE(static_cast<bool>(report["filters"]["estimated"]));
+    EXPECT_EQ(report["filters"]["material"].toString(), "take");
     EXPECT_FALSE(static_cast<bool>(report["filters"]["compensated"]));
+    EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
 }
 } // namespace

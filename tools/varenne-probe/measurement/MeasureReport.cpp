@@ -31,6 +31,32 @@ juce::var strings(const juce::StringArray& lines)
     return list;
 }
 
+// The filters over the band (or on a take) as their shapes: what the clone's filters were made of.
+juce::var bandObject(const MeasureResult& result, double sampleRate)
+{
+    const auto& filters = result.capture.filters;
+    const auto& band = *filters.band;
+    auto* over = new juce::DynamicObject();
+    const juce::var overVar(over);
+    auto* shape = new juce::DynamicObject();
+    const juce::var shapeVar(shape);
+    shape->setProperty("highPassHz", number(band.shape.highPassHz));
+    shape->setProperty("lowShelfHz", number(band.shape.lowShelfHz));
+    shape->setProperty("lowShelfDb", number(band.shape.lowShelfDb));
+    shape->setProperty("highShelfHz", number(band.shape.highShelfHz));
+    shape->setProperty("highShelfDb", number(band.shape.highShelfDb));
+    shape->setProperty("delaySamples", number(band.shape.delaySamples));
+    over->setProperty("before", shapeVar);
+    juce::Array<juce::var> corners { number(band.afterCornersHz[0]), number(band.afterCornersHz[1]) };
+    over->setProperty("afterHighPassHz", corners);
+    const auto described = analysis::describeFilters(filters, result.capture.compensated, sampleRate);
+    over->setProperty("afterTopHz", number(described.bandAfterTopHz));
+    over->setProperty("misfit", number(band.misfit));
+    over->setProperty("afterLateEnergy", number(band.lateEnergy));
+    over->setProperty("text", juce::String::fromUTF8(described.bandText().c_str()));
+    return overVar;
+}
+
 juce::var filtersObject(const MeasureResult& result, double sampleRate)
 {
     const auto& filters = result.capture.filters;
@@ -38,6 +64,19 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     const juce::var root(object);
     object->setProperty("estimated", filters.estimated);
     object->setProperty("compensated", filters.compensate);
+    // A take is no steady tone: its filters are sought on the take itself, and the finding says
+    // what it told.
+    object->setProperty("material", filters.onTake ? "take" : "tone");
+    if (filters.onTake)
+    {
+        const auto described = analysis::describeFilters(filters, result.capture.compensated, sampleRate);
+        object->setProperty("finding", juce::String::fromUTF8(described.takeText().c_str()));
+        if (filters.band)
+            object->setProperty("band", bandObject(result, sampleRate));
+        object->setProperty("returnHoldsDc", filters.returnHoldsDc);
+        object->setProperty("placedAtZero", result.fits.fit.placedAtZero);
+        return root;
+    }
     if (!filters.estimated)
         return root;
     const double toneHz = analysis::hertzOf(filters.tone.omega, sampleRate);
@@ -78,28 +117,7 @@ juce::var filtersObject(const MeasureResult& result, double sampleRate)
     after->setProperty("harmonics", harmonics);
     object->setProperty("after", afterVar);
     if (filters.band)
-    {
-        const auto& band = *filters.band;
-        auto* over = new juce::DynamicObject();
-        const juce::var overVar(over);
-        auto* shape = new juce::DynamicObject();
-        const juce::var shapeVar(shape);
-        shape->setProperty("highPassHz", number(band.shape.highPassHz));
-        shape->setProperty("lowShelfHz", number(band.shape.lowShelfHz));
-        shape->setProperty("lowShelfDb", number(band.shape.lowShelfDb));
-        shape->setProperty("highShelfHz", number(band.shape.highShelfHz));
-        shape->setProperty("highShelfDb", number(band.shape.highShelfDb));
-        shape->setProperty("delaySamples", number(band.shape.delaySamples));
-        over->setProperty("before", shapeVar);
-        juce::Array<juce::var> corners { number(band.afterCornersHz[0]), number(band.afterCornersHz[1]) };
-        over->setProperty("afterHighPassHz", corners);
-        const auto described = analysis::describeFilters(filters, result.capture.compensated, sampleRate);
-        over->setProperty("afterTopHz", number(described.bandAfterTopHz));
-        over->setProperty("misfit", number(band.misfit));
-        over->setProperty("afterLateEnergy", number(band.lateEnergy));
-        over->setProperty("text", juce::String::fromUTF8(described.bandText().c_str()));
-        object->setProperty("band", overVar);
-    }
+        object->setProperty("band", bandObject(result, sampleRate));
     object->setProperty("returnHoldsDc", filters.returnHoldsDc);
     object->setProperty("placedAtZero", result.fits.fit.placedAtZero);
     return root;
