@@ -329,6 +329,28 @@ void judgeAgainstNoise(const PreparedCapture& capture, DeviceVerdict& verdict)
         }
     }
 }
+// Coupling filters left in a take turn its output as a device with memory would (a loop between
+// rising and falling inputs, a misfit): where the take could not tell them, what they can cause
+// is the recording's limit, not the device's.
+void blameUntoldFilters(const PreparedCapture& capture, DeviceVerdict& verdict)
+{
+    const auto finding = capture.filters.takeFinding;
+    if (!capture.settings.compensateFilters || !capture.filters.onTake ||
+        (finding != TakeFilterFinding::tooShort && finding != TakeFilterFinding::tooLittleLowEnd))
+        return;
+    const auto filtersCause = [](const VerdictReason& reason)
+    { return reason.kind == VerdictReason::Kind::Reproduction || reason.kind == VerdictReason::Kind::Hysteresis; };
+    const auto caused = std::remove_if(verdict.reasons.begin(), verdict.reasons.end(), filtersCause);
+    if (caused == verdict.reasons.end())
+        return;
+    verdict.reasons.erase(caused, verdict.reasons.end());
+    RecordingLimit limit;
+    limit.kind = finding == TakeFilterFinding::tooShort ? RecordingLimit::Kind::ShortTake
+                                                        : RecordingLimit::Kind::TakeWithoutLowEnd;
+    limit.amount = verdict.reproductionErrorDb;
+    limit.limit = shortestTakeSeconds;
+    verdict.recordingLimits.push_back(limit);
+}
 } // namespace
 
 DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodComparison& fits,
@@ -370,6 +392,7 @@ DeviceVerdict assessDevice(const PreparedCapture& capture, const MethodCompariso
     if (verdict.noiseRms && !(*verdict.noiseRms > 0.0 && std::isfinite(*verdict.noiseRms)))
         verdict.noiseRms.reset();
     judgeAgainstNoise(capture, verdict);
+    blameUntoldFilters(capture, verdict);
     if (verdict.drift && *verdict.drift > VerdictLimits::drift)
         verdict.reasons.push_back({ VerdictReason::Kind::Drift, *verdict.drift, 0.0, VerdictLimits::drift });
     if (validation != nullptr)

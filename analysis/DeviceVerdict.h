@@ -90,7 +90,12 @@ struct RecordingLimit
     {
         LevelSegment, // amount: its misfit; levelDb: the segment's level
         BranchGap,    // amount: the gap, of Y's peak
-        Reproduction  // amount: the best reproduction error, in dB
+        Reproduction, // amount: the best reproduction error, in dB
+        // A take that cannot tell the coupling filters around the curve, which turn its output
+        // as a device with memory would: too short (limit: the seconds it needs), or holding too
+        // little low end. amount: the reproduction error, in dB.
+        ShortTake,
+        TakeWithoutLowEnd
     };
     Kind kind = Kind::BranchGap;
     double amount = 0.0;

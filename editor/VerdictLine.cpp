@@ -83,6 +83,12 @@ juce::String verdictLine(const FrozenCurveVerdict& verdict)
     juce::StringArray parts;
     if (device.isStatic)
         parts.add("Static curve");
+    else if (device.reasons.empty() && !device.recordingLimits.empty() &&
+             device.recordingLimits.front().kind == analysis::RecordingLimit::Kind::ShortTake)
+        parts.add("Not judged: too short to tell the filters; capture longer");
+    else if (device.reasons.empty() && !device.recordingLimits.empty() &&
+             device.recordingLimits.front().kind == analysis::RecordingLimit::Kind::TakeWithoutLowEnd)
+        parts.add("Not judged: too little low end to tell the filters; play low notes too");
     else if (device.reasons.empty())
         parts.add("Not judged: the noise explains what was found; record louder");
     else

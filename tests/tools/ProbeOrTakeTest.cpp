@@ -148,4 +148,40 @@ TEST_P(ProbeOrTake, GiveTheSameVerdictCurveAndClone)
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProbeOrTake, testing::ValuesIn(deviceCases),
                          [](const auto& param) { return std::string(param.param.name); });
+// Takes that cannot tell the filters: the filters line says why, and a static device is not
+// called otherwise for what untold filters do (loops and misfits a device with memory would
+// leave too).
+TEST(TakesThatCannotTellTheFilters, SaySoAndDoNotBlameTheDevice)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<double> notes;
+        chains::Curve curve;
+        const char* filters;
+        const char* verdict;
+    } cases[] = {
+        { "short", chains::pluckedNotes(rate, 0.9, chains::musicalPartials()), chains::tubeLike,
+          "filters       not identified: the take is too short to tell the coupling filters (1 s at least)\n",
+          "device        not judged: a recording limit, not the device's behaviour: the take is too short" },
+        // A symmetric curve driven by partials at odd multiples of 500 Hz returns nothing below
+        // 500 Hz, where the coupling filters act.
+        { "highNotes", chains::pluckedNotes(rate, 4.0, { 1500.0, 2500.0, 3500.0, 4500.0, 5500.0 }), chains::softClip,
+          "filters       not identified: the take holds too little low end to tell the coupling filters\n",
+          "device        not judged: a recording limit, not the device's behaviour: the take holds too little low "
+          "end" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto returned = chains::play(c.notes, chains::staticCurve(c.curve), deviceCases[1].chain, rate,
+                                           c.notes.size());
+        writeWav(folder.file("take.wav"), { c.notes, returned }, rate);
+        const auto run = runInProcess(folder.resolve({ "measure", "@take.wav", "-o", "@curve.tfunc", "--length", "16k" }));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(c.filters), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.verdict), std::string::npos) << run.out;
+    }
+}
 } // namespace

@@ -113,6 +113,15 @@ juce::StringArray describeRecordingLimits(const analysis::DeviceVerdict& verdict
                    " above the noise, which explains the reproduction error of " + decibels(limit.amount) +
                    " (limit " + decibels(limit.limit) + ")";
             break;
+        case Limit::Kind::ShortTake:
+            texts.add("the take is too short to tell the coupling filters around the curve, which can explain the "
+                      "reproduction error of " +
+                      decibels(limit.amount) + ": record a take of at least " + juce::String(limit.limit, 1) + " s");
+            continue;
+        case Limit::Kind::TakeWithoutLowEnd:
+            texts.add("the take holds too little low end to tell the coupling filters around the curve, which can "
+                      "explain what was found: record a take with low notes too");
+            continue;
         }
         // Above full scale no gain helps: only less noise does.
         if (limit.neededPeakDbfs < -0.1)
