@@ -77,6 +77,11 @@ void PluginAudioProcessor::captureAndRefit()
     capturedPairs = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(capacity),
                                                                std::max<std::int64_t>(0, captureBuffer.totalWritten.load())));
     captureBuffer.readLatest(captureX.data(), captureY.data(), captureBuffer.getCapacity());
+    // Only copied here: the probe is looked for in it on the refit's worker.
+    auto held = pairHistory.read();
+    capturedHistory = held.x.empty() ? nullptr
+                                     : std::make_shared<const HistorySnapshot>(HistorySnapshot {
+                                           std::move(held.x), std::move(held.y), getSampleRate() });
     refitTransferFunction();
 }
 
@@ -114,11 +119,15 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, settings, smoothing, method,
-             sampleRate = getSampleRate()]
+            [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, history = capturedHistory,
+             settings, smoothing, method, sampleRate = getSampleRate()]
             {
+                // The probe's band section, when the history held it, as the tool measures a recording of the probe.
+                std::optional<analysis::BandSection> band;
+                if (settings.compensateFilters && history != nullptr)
+                    band = probeBandSection(*history, settings.latencyX, settings.latencyY);
                 std::shared_ptr<const PublishedMeasurement> measurement;
-                if (auto capture = analysis::prepareCapture(x, y, settings))
+                if (auto capture = analysis::prepareCapture(x, y, settings, band ? &*band : nullptr))
                     if (auto fit = analysis::fitCurve(*capture, method, smoothing))
                     {
                         const auto first = static_cast<std::ptrdiff_t>(x.size() - std::min(held, x.size()));
@@ -245,9 +254,10 @@ const juce::String PluginAudioProcessor::getName() const
     return "Varenne Probe";
 }
 
-void PluginAudioProcessor::prepareToPlay(double, int)
+void PluginAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     captureBuffer.reset();
+    pairHistory.prepare(probeHistoryLength(sampleRate));
 }
 
 void PluginAudioProcessor::releaseResources() {}
@@ -324,6 +334,7 @@ void PluginAudioProcessor::pushPairs(const double* x, const double* y, int numSa
     // Float input is converted before this point, so a denormal sample is captured as it came.
     const juce::ScopedNoDenormals noDenormals;
 
+    pairHistory.push(x, y, numSamples);
     if (x != nullptr)
     {
         captureBuffer.push(x, y, numSamples);
