@@ -94,53 +94,66 @@ void setParameter(PluginAudioProcessor& p, const char* id, float value)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-struct Frozen
+// The plug-in on a mono track with a mono sidechain, fed blocks of 512 in double precision as a
+// host plays the recording, at the settings the tool measures with.
+class Session
 {
-    std::shared_ptr<const PublishedMeasurement> measurement;
-    std::vector<double> ringX; // the ring at the freeze
-    std::vector<double> ringY;
-};
-
-// The plug-in on a mono track with a mono sidechain, blocks of 512 in double precision, from
-// `from` until `until` (a prepareToPlay before), then a freeze with Compensate Filters on.
-Frozen freezeAfter(const Played& played, size_t from, size_t until)
-{
-    PluginAudioProcessor plugin;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(juce::AudioChannelSet::mono());
-    layout.inputBuses.add(juce::AudioChannelSet::mono());
-    layout.outputBuses.add(juce::AudioChannelSet::mono());
-    EXPECT_TRUE(plugin.setBusesLayout(layout));
-    setParameter(plugin, ParameterIds::captureAlgorithm, static_cast<float>(captureAlgorithmChoiceOf(method)));
-    setParameter(plugin, ParameterIds::captureLength, static_cast<float>(lengthIndex));
-    setParameter(plugin, ParameterIds::smoothing, static_cast<float>(smoothing));
-    setParameter(plugin, ParameterIds::latencyX, static_cast<float>(played.delay));
-    plugin.setCompensatesFilters(true);
-    plugin.setRateAndBufferSizeDetails(rate, hostBlock);
-    plugin.prepareToPlay(rate, hostBlock);
-
-    const int mainChannel = plugin.getChannelIndexInProcessBlockBuffer(true, 0, 0);
-    const int sidechainChannel = plugin.getChannelIndexInProcessBlockBuffer(true, 1, 0);
-    juce::AudioBuffer<double> block(plugin.getTotalNumInputChannels(), hostBlock);
-    juce::MidiBuffer midi;
-    for (size_t done = from; done < until; done += hostBlock)
+public:
+    Session(const Played& recording, bool compensating) : played(recording)
     {
-        const int n = static_cast<int>(std::min<size_t>(hostBlock, until - done));
-        block.setSize(block.getNumChannels(), n, false, false, true);
-        std::copy_n(played.y.data() + done, n, block.getWritePointer(mainChannel));
-        std::copy_n(played.x.data() + done, n, block.getWritePointer(sidechainChannel));
-        plugin.processBlock(block, midi);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(juce::AudioChannelSet::mono());
+        layout.inputBuses.add(juce::AudioChannelSet::mono());
+        layout.outputBuses.add(juce::AudioChannelSet::mono());
+        EXPECT_TRUE(plugin.setBusesLayout(layout));
+        setParameter(plugin, ParameterIds::captureAlgorithm, static_cast<float>(captureAlgorithmChoiceOf(method)));
+        setParameter(plugin, ParameterIds::captureLength, static_cast<float>(lengthIndex));
+        setParameter(plugin, ParameterIds::smoothing, static_cast<float>(smoothing));
+        setParameter(plugin, ParameterIds::latencyX, static_cast<float>(played.delay));
+        plugin.setCompensatesFilters(compensating);
+        plugin.setRateAndBufferSizeDetails(rate, hostBlock);
+        plugin.prepareToPlay(rate, hostBlock);
     }
 
-    Frozen frozen;
-    frozen.ringX.resize(kLongestCaptureSamples);
-    frozen.ringY.resize(kLongestCaptureSamples);
-    plugin.readLatestPairs(frozen.ringX.data(), frozen.ringY.data(), kLongestCaptureSamples);
-    plugin.captureAndRefit();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return !plugin.isRefitRunning(); }, 300000));
-    frozen.measurement = plugin.publishedMeasurement();
-    return frozen;
-}
+    // The recording's samples from `from` until `until`.
+    void play(size_t from, size_t until)
+    {
+        const int mainChannel = plugin.getChannelIndexInProcessBlockBuffer(true, 0, 0);
+        const int sidechainChannel = plugin.getChannelIndexInProcessBlockBuffer(true, 1, 0);
+        juce::AudioBuffer<double> block(plugin.getTotalNumInputChannels(), hostBlock);
+        juce::MidiBuffer midi;
+        for (size_t done = from; done < until; done += hostBlock)
+        {
+            const int n = static_cast<int>(std::min<size_t>(hostBlock, until - done));
+            block.setSize(block.getNumChannels(), n, false, false, true);
+            std::copy_n(played.y.data() + done, n, block.getWritePointer(mainChannel));
+            std::copy_n(played.x.data() + done, n, block.getWritePointer(sidechainChannel));
+            plugin.processBlock(block, midi);
+        }
+    }
+
+    std::shared_ptr<const PublishedMeasurement> freeze()
+    {
+        ringX.resize(kLongestCaptureSamples);
+        ringY.resize(kLongestCaptureSamples);
+        plugin.readLatestPairs(ringX.data(), ringY.data(), kLongestCaptureSamples);
+        plugin.captureAndRefit();
+        return settled();
+    }
+
+    std::shared_ptr<const PublishedMeasurement> settled()
+    {
+        EXPECT_TRUE(pumpMessagesUntil([&] { return !plugin.isRefitRunning() && !plugin.isRefitQueued(); }, 300000));
+        return plugin.publishedMeasurement();
+    }
+
+    PluginAudioProcessor plugin;
+    std::vector<double> ringX; // the ring at the freeze
+    std::vector<double> ringY;
+
+private:
+    const Played& played;
+};
 
 // The tool's measurement of the recording of the probe: from its first sample on, aligned by the
 // markers, at the plug-in's settings.
@@ -192,13 +205,15 @@ TEST_P(ProbeFreeze, MeasuresBetweenTheFiltersOverTheBandAsTheToolDoes)
     ASSERT_TRUE(tool.result.capture.filters.band.has_value());
     // Latency X set to the delay the tool's markers measured, so that both align the pairs alike.
     played.delay = static_cast<double>(tool.prepared.alignment.shift) + tool.result.latencyX;
-    const auto frozen = freezeAfter(played, 0, endOfTheReturnedProbe(played));
-    ASSERT_NE(frozen.measurement, nullptr);
-    const auto& capture = *frozen.measurement->capture;
+    Session session(played, true);
+    session.play(0, endOfTheReturnedProbe(played));
+    const auto frozen = session.freeze();
+    ASSERT_NE(frozen, nullptr);
+    const auto& capture = *frozen->capture;
     ASSERT_TRUE(capture.filters.band.has_value()) << "the band section was in the history";
     EXPECT_TRUE(capture.compensated);
 
-    const double difference = largestDifference(frozen.measurement->fit.curve, tool.result.table());
+    const double difference = largestDifference(frozen->fit.curve, tool.result.table());
     RecordProperty("largestCurveDifference", std::to_string(difference));
     EXPECT_LE(difference, 1e-3);
 }
@@ -209,16 +224,42 @@ TEST_P(ProbeFreeze, WithoutTheBandSectionInTheHistoryMeasuresTheToneAloneAsBefor
     const auto played = playedThrough(GetParam());
     const analysis::Probe probe(rate, analysis::newestProbeEdition);
     const size_t from = played.probeStart + probe.layout().markerStart[1] - 4800;
-    const auto frozen = freezeAfter(played, from, endOfTheReturnedProbe(played));
-    ASSERT_NE(frozen.measurement, nullptr);
-    EXPECT_FALSE(frozen.measurement->capture->filters.band.has_value());
+    Session session(played, true);
+    session.play(from, endOfTheReturnedProbe(played));
+    const auto frozen = session.freeze();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_FALSE(frozen->capture->filters.band.has_value());
 
-    const auto capture =
-        analysis::prepareCapture(frozen.ringX, frozen.ringY, frozen.measurement->capture->settings);
+    const auto capture = analysis::prepareCapture(session.ringX, session.ringY, frozen->capture->settings);
     ASSERT_TRUE(capture);
     const auto fit = analysis::fitCurve(*capture, method, smoothing);
     ASSERT_TRUE(fit);
-    EXPECT_EQ(frozen.measurement->fit.curve, fit->curve);
+    EXPECT_EQ(frozen->fit.curve, fit->curve);
+}
+
+TEST(ProbeFreeze, CompensationSwitchedOnLaterFindsTheBandSectionTheFreezeHeld)
+{
+    const auto played = playedThrough(gears().front());
+    const auto end = endOfTheReturnedProbe(played);
+    Session compensating(played, true);
+    compensating.play(0, end);
+    const auto measured = compensating.freeze();
+    ASSERT_TRUE(measured && measured->capture->filters.band);
+
+    // Frozen without compensation, then the track plays on for longer than the history holds
+    // before Compensate Filters is switched on: the refit reads the history of the freeze.
+    Session later(played, false);
+    later.play(0, end);
+    const auto plain = later.freeze();
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->capture->compensated);
+    for (size_t heard = 0; heard < 13 * static_cast<size_t>(rate); heard += musicBefore)
+        later.play(0, musicBefore);
+    later.plugin.setCompensatesFilters(true);
+    later.plugin.refitTransferFunction();
+    const auto switched = later.settled();
+    ASSERT_TRUE(switched && switched->capture->filters.band);
+    EXPECT_EQ(switched->fit.curve, measured->fit.curve);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gear, ProbeFreeze, testing::ValuesIn(gears()),
