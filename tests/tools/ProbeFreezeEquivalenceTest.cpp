@@ -218,13 +218,16 @@ TEST_P(ProbeFreeze, MeasuresBetweenTheFiltersOverTheBandAsTheToolDoes)
     EXPECT_LE(difference, 1e-3);
 }
 
-TEST_P(ProbeFreeze, WithoutTheBandSectionInTheHistoryMeasuresTheToneAloneAsBefore)
+TEST_P(ProbeFreeze, WithoutTheBandSectionSincePreparedMeasuresTheToneAloneAsBefore)
 {
-    // The history begins after the probe's band section: only its marker B and the tone.
+    // The host prepares the plug-in again after the probe's band section: the history forgets
+    // it as the ring does, and holds only the probe's marker B and its tone.
     const auto played = playedThrough(GetParam());
     const analysis::Probe probe(rate, analysis::newestProbeEdition);
     const size_t from = played.probeStart + probe.layout().markerStart[1] - 4800;
     Session session(played, true);
+    session.play(0, from);
+    session.plugin.prepareToPlay(rate, hostBlock);
     session.play(from, endOfTheReturnedProbe(played));
     const auto frozen = session.freeze();
     ASSERT_NE(frozen, nullptr);
