@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a PNG of the window in each state for people to look at; asserts only that it was written.
 #include "EditorTestSupport.h"
+#include "GeneratedChains.h"
+#include "analysis/Probe.h"
 
 #ifndef VARENNE_SCREENSHOT_DIR
 #error "VARENNE_SCREENSHOT_DIR must name the output folder"
@@ -102,4 +104,57 @@ TEST(EditorScreenshots, WritesTheFrozenVerdict)
     // The pointer leaves the controls, as it does when one reads the strip.
     Access::tooltip(e).updateForScreenPosition(e.getScreenPosition() + juce::Point<int>(350, 200));
     writePng(e, "frozen-verdict.png");
+}
+
+// The probe played through gear between filters and frozen at its end with Compensate Filters on:
+// the help strip names the filters over the band the history's band section gave.
+TEST(EditorScreenshots, WritesTheFrozenProbeBetweenFiltersOverTheBand)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    chains::Chain gear;
+    gear.before = { { 1, 12.0 } };
+    gear.after = { { 1, 25.0 } };
+    gear.shapeAfter = chains::toneStack(rate);
+    gear.delay = 37.25;
+    const auto x = analysis::Probe(rate, analysis::newestProbeEdition).generate();
+    const auto y = chains::play(x, chains::staticCurve(chains::tubeLike), gear, rate, x.size() + 37);
+
+    EditorFixture f;
+    auto& e = *f.editor;
+    juce::uint32 clock = 0;
+    Access::setClock(e, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 2.0f);
+    setParameter(f.processor, ParameterIds::latencyX, 37.25f);
+    f.processor.setCompensatesFilters(true);
+    f.processor.setRateAndBufferSizeDetails(rate, block);
+    f.processor.prepareToPlay(rate, block);
+    juce::AudioBuffer<double> buffer(f.processor.getTotalNumInputChannels(), block);
+    const int main = f.processor.getChannelIndexInProcessBlockBuffer(true, 0, 0);
+    const int sidechain = f.processor.getChannelIndexInProcessBlockBuffer(true, 1, 0);
+    juce::MidiBuffer midi;
+    for (size_t done = 0; done < y.size(); done += block)
+    {
+        const int n = static_cast<int>(std::min<size_t>(block, y.size() - done));
+        buffer.clear();
+        buffer.setSize(buffer.getNumChannels(), n, false, false, true);
+        std::copy_n(y.data() + done, n, buffer.getWritePointer(main));
+        if (done < x.size())
+            std::copy_n(x.data() + done, std::min<size_t>(static_cast<size_t>(n), x.size() - done),
+                        buffer.getWritePointer(sidechain));
+        f.processor.processBlock(buffer, midi);
+    }
+
+    f.tick();
+    f.click(Access::freeze(e));
+    for (int i = 0; i < 1000 && !Access::tooltip(e).getIdleText().contains("held out"); ++i)
+    {
+        clock += PluginProcessorEditor::kEditorTimerIntervalMs;
+        f.tick();
+        pumpMessagesFor(5);
+    }
+    EXPECT_TRUE(Access::tooltip(e).getIdleText().contains("filters over the band, compensated"))
+        << Access::tooltip(e).getIdleText();
+    Access::tooltip(e).updateForScreenPosition(e.getScreenPosition() + juce::Point<int>(350, 200));
+    writePng(e, "frozen-probe-band-filters.png");
 }
