@@ -2,6 +2,7 @@
 #include "processor/PairHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -10,11 +11,10 @@ namespace
 float stored(double v) noexcept
 {
     constexpr double largest = std::numeric_limits<float>::max();
-    if (v > largest)
-        return std::numeric_limits<float>::infinity();
-    if (v < -largest)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (std::abs(v) <= largest)
+        return static_cast<float>(v);
+    return v > 0.0 ? infinity : v < 0.0 ? -infinity : std::numeric_limits<float>::quiet_NaN();
 }
 } // namespace
 
@@ -45,13 +45,24 @@ void PairHistory::push(const double* x, const double* y, int n) noexcept
     // Orders the announcement before the stores: a reader that sees any of them sees it too.
     std::atomic_thread_fence(std::memory_order_release);
 
+    // In spans that end at the wrap, so that the loops carry no test of their own.
+    std::atomic<float>* const slotsX = s->x.data();
+    std::atomic<float>* const slotsY = s->y.data();
     const std::size_t size = s->x.size();
     auto slot = static_cast<std::size_t>(before % size);
-    for (int i = 0; i < n; ++i)
+    for (int done = 0; done < n;)
     {
-        s->x[slot].store(x != nullptr ? stored(x[i]) : 0.0f, std::memory_order_relaxed);
-        s->y[slot].store(stored(y[i]), std::memory_order_relaxed);
-        slot = slot + 1 == size ? 0 : slot + 1;
+        const int span = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n - done), size - slot));
+        for (int i = 0; i < span; ++i)
+            slotsY[slot + static_cast<std::size_t>(i)].store(stored(y[done + i]), std::memory_order_relaxed);
+        if (x != nullptr)
+            for (int i = 0; i < span; ++i)
+                slotsX[slot + static_cast<std::size_t>(i)].store(stored(x[done + i]), std::memory_order_relaxed);
+        else
+            for (int i = 0; i < span; ++i)
+                slotsX[slot + static_cast<std::size_t>(i)].store(0.0f, std::memory_order_relaxed);
+        done += span;
+        slot = slot + static_cast<std::size_t>(span) == size ? 0 : slot + static_cast<std::size_t>(span);
     }
     pushed.store(before + count, std::memory_order_release);
 }
