@@ -19,7 +19,7 @@
 class PairHistory
 {
 public:
-    // Makes room for `capacity` pairs (keeping the room it has when that is as large) and
+    // Makes room for `capacity` pairs (the room it has when the capacity is unchanged) and
     // empties the history. Called while the writer is idle (prepareToPlay); a reader may be
     // copying meanwhile: it finishes first.
     void prepare(std::size_t capacity);

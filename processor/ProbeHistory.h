@@ -12,8 +12,9 @@
 // identified over the whole band, as the command-line tool does on a recording of the probe.
 
 // Pairs the history holds at a sample rate: the newest probe whole, a return that lags it by the
-// longest latency, and a second to spare for the freeze (rates above 192 kHz are held as at 192 kHz,
-// which leaves their probe too long for it). 0 for a rate that is not positive and finite.
+// longest latency, and a second to spare for the freeze. Above 192 kHz it holds as many as at
+// 192 kHz, too few for the probe: memory stays bounded and such rates keep the tone's model.
+// 0 for a rate that is not positive and finite.
 std::size_t probeHistoryLength(double sampleRate);
 
 // What the history held at a freeze, oldest first.
