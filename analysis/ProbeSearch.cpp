@@ -191,8 +191,8 @@ std::vector<std::ptrdiff_t> probeStartsIn(const Probe& probe, const std::vector<
     return starts;
 }
 
-std::optional<BandSection> newestBandSection(const Probe& probe, const std::vector<double>& x,
-                                             const std::vector<double>& y, double latencyX, double latencyY)
+std::optional<HeldBandSection> newestHeldBandSection(const Probe& probe, const std::vector<double>& x,
+                                                     const std::vector<double>& y)
 {
     const auto& band = probe.layout().band;
     if (band.empty())
@@ -201,6 +201,7 @@ std::optional<BandSection> newestBandSection(const Probe& probe, const std::vect
     const auto& last = band.back();
     const auto end = static_cast<std::ptrdiff_t>(last.measuredStart() + last.periods * last.period);
     const auto held = static_cast<std::ptrdiff_t>(std::min(x.size(), y.size()));
+    const auto finite = [](double v) { return std::isfinite(v); };
     for (const auto start : probeStartsIn(probe, x))
     {
         // The section alone, so that its first sample is at a known place whatever the start.
@@ -208,11 +209,21 @@ std::optional<BandSection> newestBandSection(const Probe& probe, const std::vect
         const auto to = start + end;
         if (from < 0 || to > held)
             continue;
-        const std::vector<double> sectionX(x.begin() + from, x.begin() + to);
-        const std::vector<double> sectionY(y.begin() + from, y.begin() + to);
-        if (auto section = bandSectionOf(probe, sectionX, sectionY, band.front().start, latencyX, latencyY))
+        HeldBandSection section { std::vector<double>(x.begin() + from, x.begin() + to),
+                                  std::vector<double>(y.begin() + from, y.begin() + to), band.front().start };
+        if (std::all_of(section.x.begin(), section.x.end(), finite) &&
+            std::all_of(section.y.begin(), section.y.end(), finite))
             return section;
     }
     return std::nullopt;
+}
+
+std::optional<BandSection> newestBandSection(const Probe& probe, const std::vector<double>& x,
+                                             const std::vector<double>& y, double latencyX, double latencyY)
+{
+    const auto held = newestHeldBandSection(probe, x, y);
+    if (!held)
+        return std::nullopt;
+    return bandSectionOf(probe, held->x, held->y, held->probeOffset, latencyX, latencyY);
 }
 } // namespace analysis

@@ -19,10 +19,22 @@ namespace analysis
 // gain); newest first, each play once. Samples that are not finite are read as silence.
 std::vector<std::ptrdiff_t> probeStartsIn(const Probe& probe, const std::vector<double>& x);
 
-// The band section (bandSectionOf) of the newest play of the probe in `x` whose band section x
-// and y hold whole; y is what came back, X delayed by latencyX and Y by latencyY as the pairs
-// measured from the same recording are. Nothing when the probe has no band section or no play
-// of it is held whole.
+// The samples of a play's band section as a recording holds them: what bandSectionOf reads of
+// it, with probe sample `probeOffset` at their start.
+struct HeldBandSection
+{
+    std::vector<double> x;
+    std::vector<double> y;
+    std::size_t probeOffset = 0;
+};
+
+// Those of the newest play of the probe in `x` whose band section x and y (what came back) hold
+// whole and finite. Nothing when the probe has no band section or no play of it is held so.
+std::optional<HeldBandSection> newestHeldBandSection(const Probe& probe, const std::vector<double>& x,
+                                                     const std::vector<double>& y);
+
+// The band section (bandSectionOf) of that play, X delayed by latencyX and Y by latencyY as the
+// pairs measured from the same recording are.
 std::optional<BandSection> newestBandSection(const Probe& probe, const std::vector<double>& x,
                                              const std::vector<double>& y, double latencyX, double latencyY);
 } // namespace analysis

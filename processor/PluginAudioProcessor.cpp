@@ -79,9 +79,7 @@ void PluginAudioProcessor::captureAndRefit()
     captureBuffer.readLatest(captureX.data(), captureY.data(), captureBuffer.getCapacity());
     // Only copied here: the probe is looked for in it on the refit's worker.
     auto held = pairHistory.read();
-    capturedHistory = held.x.empty() ? nullptr
-                                     : std::make_shared<const HistorySnapshot>(HistorySnapshot {
-                                           std::move(held.x), std::move(held.y), getSampleRate() });
+    capturedHistory = held.x.empty() ? nullptr : std::make_shared<const FrozenHistory>(std::move(held), getSampleRate());
     refitTransferFunction();
 }
 
@@ -122,12 +120,15 @@ void PluginAudioProcessor::refitTransferFunction()
             [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, history = capturedHistory,
              settings, smoothing, method, sampleRate = getSampleRate()]
             {
-                // The probe's band section, when the history held it, as the tool measures a recording of the probe.
+                // The probe's band section, when the history held it, as the tool measures a
+                // recording of the probe. Looked for without compensation too: the window then
+                // offers it.
                 std::optional<analysis::BandSection> band;
-                if (settings.compensateFilters && history != nullptr)
-                    band = probeBandSection(*history, settings.latencyX, settings.latencyY);
+                if (history != nullptr)
+                    band = history->bandSection(settings.latencyX, settings.latencyY);
+                const auto* compensatedOverBand = band && settings.compensateFilters ? &*band : nullptr;
                 std::shared_ptr<const PublishedMeasurement> measurement;
-                if (auto capture = analysis::prepareCapture(x, y, settings, band ? &*band : nullptr))
+                if (auto capture = analysis::prepareCapture(x, y, settings, compensatedOverBand))
                     if (auto fit = analysis::fitCurve(*capture, method, smoothing))
                     {
                         const auto first = static_cast<std::ptrdiff_t>(x.size() - std::min(held, x.size()));
@@ -136,7 +137,7 @@ void PluginAudioProcessor::refitTransferFunction()
                         captured->y.assign(y.begin() + first, y.end());
                         measurement = std::make_shared<const PublishedMeasurement>(PublishedMeasurement {
                             std::make_shared<const analysis::PreparedCapture>(std::move(*capture)), std::move(*fit),
-                            sampleRate, std::move(captured) });
+                            sampleRate, std::move(captured), band.has_value() });
                     }
                 juce::MessageManager::callAsync(
                     [this, alive, measurement]

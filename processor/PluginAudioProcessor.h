@@ -137,7 +137,7 @@ private:
     std::size_t capturedPairs = 0; // of captureX and captureY really captured: the newest ones
     // Seconds of pairs, for the probe's band section; sized for the rate in prepareToPlay.
     PairHistory pairHistory;
-    std::shared_ptr<const HistorySnapshot> capturedHistory; // taken with captureX and captureY
+    std::shared_ptr<const FrozenHistory> capturedHistory; // taken with captureX and captureY
     std::shared_ptr<const PublishedMeasurement> published;
     std::thread refitThread;
     std::atomic<bool> refitInProgress { false };

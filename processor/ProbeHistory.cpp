@@ -2,12 +2,11 @@
 #include "processor/ProbeHistory.h"
 
 #include "analysis/CaptureAlignment.h"
-#include "analysis/Probe.h"
-#include "analysis/ProbeSearch.h"
 #include "estimation/CaptureLimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -32,11 +31,29 @@ std::size_t probeHistoryLength(double sampleRate)
            static_cast<std::size_t>(std::ceil(spareSeconds * rate));
 }
 
-std::optional<analysis::BandSection> probeBandSection(const HistorySnapshot& history, double latencyX, double latencyY)
+FrozenHistory::FrozenHistory(PairHistory::Pairs held, double sampleRate) : rate(sampleRate), pairs(std::move(held)) {}
+
+void FrozenHistory::search() const
 {
-    const analysis::Probe probe(history.sampleRate, analysis::newestProbeEdition);
-    if (probe.length() == 0 || history.x.size() < probe.layout().markerLength)
+    std::call_once(searched,
+                   [this]
+                   {
+                       const auto held = std::move(pairs);
+                       pairs = {};
+                       analysis::Probe newest(rate, analysis::newestProbeEdition);
+                       if (newest.length() == 0 || held.x.size() < newest.layout().markerLength)
+                           return;
+                       section = analysis::newestHeldBandSection(newest, widened(held.x), widened(held.y));
+                       if (section)
+                           probe = std::move(newest);
+                   });
+}
+
+std::optional<analysis::BandSection> FrozenHistory::bandSection(double latencyX, double latencyY) const
+{
+    search();
+    if (!section || !probe)
         return std::nullopt;
-    return analysis::newestBandSection(probe, widened(history.x), widened(history.y),
-                                       analysis::sanitisedLatency(latencyX), analysis::sanitisedLatency(latencyY));
+    return analysis::bandSectionOf(*probe, section->x, section->y, section->probeOffset,
+                                   analysis::sanitisedLatency(latencyX), analysis::sanitisedLatency(latencyY));
 }

@@ -14,11 +14,11 @@
 namespace
 {
 // A history as long as the plug-in keeps at `rate`, ending with the probe and its return.
-HistorySnapshot probeAfterMusic(double rate)
+PairHistory::Pairs probeAfterMusic(double rate)
 {
     const auto length = probeHistoryLength(rate);
     const auto probe = analysis::Probe(rate, analysis::newestProbeEdition).generate();
-    HistorySnapshot history { std::vector<float>(length), std::vector<float>(length), rate };
+    PairHistory::Pairs history { std::vector<float>(length), std::vector<float>(length) };
     std::mt19937_64 random(1);
     std::normal_distribution<double> gauss(0.0, 0.2);
     const size_t start = length - probe.size();
@@ -44,21 +44,34 @@ void copyTheHistory(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(x.size()));
 }
 
+// The first refit after a freeze looks for the probe; the others only align its band section.
 void findTheBandSection(benchmark::State& state)
 {
-    const auto history = probeAfterMusic(static_cast<double>(state.range(0)));
+    const auto rate = static_cast<double>(state.range(0));
+    const auto held = probeAfterMusic(rate);
     for (auto _ : state)
     {
-        auto band = probeBandSection(history, 0.0, 0.0);
+        const FrozenHistory history(held, rate);
+        auto band = history.bandSection(0.0, 0.0);
         if (!band)
             state.SkipWithError("no band section found");
         benchmark::DoNotOptimize(band);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(history.x.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(held.x.size()));
+}
+
+void alignTheBandSectionFound(benchmark::State& state)
+{
+    const auto rate = static_cast<double>(state.range(0));
+    const FrozenHistory history(probeAfterMusic(rate), rate);
+    benchmark::DoNotOptimize(history.bandSection(0.0, 0.0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(history.bandSection(12.25, 0.0));
 }
 } // namespace
 
 BENCHMARK(copyTheHistory)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 BENCHMARK(findTheBandSection)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
+BENCHMARK(alignTheBandSectionFound)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

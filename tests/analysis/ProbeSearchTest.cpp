@@ -188,6 +188,13 @@ TEST(NewestBandSection, ComesFromTheNewestPlayThatHoldsItWhole)
     const auto newest = analysis::newestBandSection(probe, x, y, 0.0, 0.0);
     ASSERT_TRUE(newest);
     EXPECT_NEAR(peakOf(newest->levels.front().x), analysis::probeBandPeak, 1e-9);
+
+    // A sample of the newer play's band section that is not a number: the older play's is taken.
+    auto broken = y;
+    broken[static_cast<size_t>(newer + bandEnd - 100)] = std::numeric_limits<double>::quiet_NaN();
+    const auto whole = analysis::newestBandSection(probe, x, broken, 0.0, 0.0);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(peakOf(whole->levels.front().x), 0.5 * analysis::probeBandPeak, 1e-9);
     EXPECT_FALSE(analysis::newestBandSection(Probe(rate, ProbeEdition::tonesOnly), x, y, 0.0, 0.0));
 }
 } // namespace

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a PNG of the window in each state for people to look at; asserts only that it was written.
 #include "EditorTestSupport.h"
-#include "GeneratedChains.h"
-#include "analysis/Probe.h"
+#include "ProbeThroughGear.h"
 
 #ifndef VARENNE_SCREENSHOT_DIR
 #error "VARENNE_SCREENSHOT_DIR must name the output folder"
@@ -110,40 +109,14 @@ TEST(EditorScreenshots, WritesTheFrozenVerdict)
 // the help strip names the filters over the band the history's band section gave.
 TEST(EditorScreenshots, WritesTheFrozenProbeBetweenFiltersOverTheBand)
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    chains::Chain gear;
-    gear.before = { { 1, 12.0 } };
-    gear.after = { { 1, 25.0 } };
-    gear.shapeAfter = chains::toneStack(rate);
-    gear.delay = 37.25;
-    const auto x = analysis::Probe(rate, analysis::newestProbeEdition).generate();
-    const auto y = chains::play(x, chains::staticCurve(chains::tubeLike), gear, rate, x.size() + 37);
-
     EditorFixture f;
     auto& e = *f.editor;
     juce::uint32 clock = 0;
     Access::setClock(e, [&clock] { return clock; });
     setParameter(f.processor, ParameterIds::captureLength, 2.0f);
-    setParameter(f.processor, ParameterIds::latencyX, 37.25f);
+    setParameter(f.processor, ParameterIds::latencyX, ProbeThroughGear::delay);
     f.processor.setCompensatesFilters(true);
-    f.processor.setRateAndBufferSizeDetails(rate, block);
-    f.processor.prepareToPlay(rate, block);
-    juce::AudioBuffer<double> buffer(f.processor.getTotalNumInputChannels(), block);
-    const int main = f.processor.getChannelIndexInProcessBlockBuffer(true, 0, 0);
-    const int sidechain = f.processor.getChannelIndexInProcessBlockBuffer(true, 1, 0);
-    juce::MidiBuffer midi;
-    for (size_t done = 0; done < y.size(); done += block)
-    {
-        const int n = static_cast<int>(std::min<size_t>(block, y.size() - done));
-        buffer.clear();
-        buffer.setSize(buffer.getNumChannels(), n, false, false, true);
-        std::copy_n(y.data() + done, n, buffer.getWritePointer(main));
-        if (done < x.size())
-            std::copy_n(x.data() + done, std::min<size_t>(static_cast<size_t>(n), x.size() - done),
-                        buffer.getWritePointer(sidechain));
-        f.processor.processBlock(buffer, midi);
-    }
+    ProbeThroughGear().playInto(f.processor);
 
     f.tick();
     f.click(Access::freeze(e));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 TEST(ProbeHistory, HoldsTheWholeProbeAndItsLatencyAtEveryRateUpTo192kHzAndNoMoreAbove)
@@ -22,7 +23,7 @@ TEST(ProbeHistory, HoldsTheWholeProbeAndItsLatencyAtEveryRateUpTo192kHzAndNoMore
         EXPECT_EQ(probeHistoryLength(bad), 0u) << bad;
 }
 
-TEST(ProbeHistory, ASnapshotWithoutTheProbeOrWithBadSamplesHoldsNoBandSection)
+TEST(FrozenHistory, WithoutTheProbeOrWithBadSamplesHoldsNoBandSection)
 {
     const auto probe = analysis::Probe(48000.0, analysis::newestProbeEdition).generate();
     const std::vector<float> played(probe.begin(), probe.end());
@@ -31,19 +32,44 @@ TEST(ProbeHistory, ASnapshotWithoutTheProbeOrWithBadSamplesHoldsNoBandSection)
     struct Case
     {
         const char* name;
-        HistorySnapshot history;
-        double latency;
+        PairHistory::Pairs held;
+        double rate;
     };
     const Case cases[] = {
-        { "empty", { {}, {}, 48000.0 }, 0.0 },
-        { "noRate", { played, played, 0.0 }, 0.0 },
-        { "returnNotANumber", { played, std::vector<float>(played.size(), nan), 48000.0 }, 0.0 },
-        { "silence", { silence, silence, 48000.0 }, 0.0 },
-        { "shorterY", { played, std::vector<float>(1000, 0.5f), 48000.0 }, 0.0 },
+        { "empty", { {}, {} }, 48000.0 },
+        { "noRate", { played, played }, 0.0 },
+        { "returnNotANumber", { played, std::vector<float>(played.size(), nan) }, 48000.0 },
+        { "silence", { silence, silence }, 48000.0 },
+        { "shorterY", { played, std::vector<float>(1000, 0.5f) }, 48000.0 },
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(probeBandSection(c.history, c.latency, c.latency)) << c.name;
+        EXPECT_FALSE(FrozenHistory(c.held, c.rate).bandSection(0.0, 0.0)) << c.name;
+}
 
-    // The probe whole, at latencies out of range (taken as the alignment takes them).
-    EXPECT_TRUE(probeBandSection({ played, played, 48000.0 }, std::numeric_limits<double>::infinity(), -3.0));
+TEST(FrozenHistory, GivesTheBandSectionAtEachRefitsLatencies)
+{
+    const auto probe = analysis::Probe(48000.0, analysis::newestProbeEdition);
+    const auto signal = probe.generate();
+    std::vector<double> x(signal.size() + 20000, 0.0);
+    std::copy(signal.begin(), signal.end(), x.begin() + 20000);
+    const std::vector<float> played(x.begin(), x.end());
+    const FrozenHistory history({ played, played }, 48000.0);
+
+    const std::vector<double> rounded(played.begin(), played.end());
+    const struct
+    {
+        double latencyX, latencyY, takenX, takenY;
+    } latencies[] = { { 0.0, 0.0, 0.0, 0.0 }, { 12.5, 3.0, 12.5, 3.0 }, { 1e9, -3.0, kMaxLatencySamples, 0.0 } };
+    for (const auto& l : latencies)
+    {
+        const auto band = history.bandSection(l.latencyX, l.latencyY);
+        const auto expected = analysis::newestBandSection(probe, rounded, rounded, l.takenX, l.takenY);
+        ASSERT_TRUE(band && expected) << l.latencyX;
+        ASSERT_EQ(band->levels.size(), expected->levels.size());
+        for (size_t i = 0; i < band->levels.size(); ++i)
+        {
+            EXPECT_EQ(band->levels[i].x, expected->levels[i].x) << l.latencyX;
+            EXPECT_EQ(band->levels[i].y, expected->levels[i].y) << l.latencyX;
+        }
+    }
 }
