@@ -41,6 +41,7 @@ FrozenCurveVerdict judgeFrozenCurve(const FrozenCurve& curve)
     result.sampleRate = measurement.sampleRate;
     result.filters = capture.filters;
     result.filtersCompensated = capture.compensated;
+    result.bandSectionHeld = measurement.bandSectionHeld;
     const auto validation = validateOnHeldOutPairs(measurement);
     result.device = analysis::assessDevice(capture, analysis::compareMethods(capture, measurement.fit, false), nullptr,
                                            validation ? &*validation : nullptr);

@@ -28,6 +28,7 @@ struct FrozenCurveVerdict
     analysis::CoveredRange covered;
     analysis::FilterSeparation filters; // found around the curve; estimated on a steady tone only
     bool filtersCompensated = false;    // the curve was measured between them
+    bool bandSectionHeld = false;       // compensation would find them over the band (the probe's band section)
     double sampleRate = 0.0;
 };
 

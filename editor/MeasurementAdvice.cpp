@@ -70,8 +70,11 @@ void PluginProcessorEditor::forgetVerdict()
 
 void PluginProcessorEditor::updateVerdictLine(bool frozen)
 {
+    // The tone's model may not explain filters that the band section does (a tone stack after
+    // the curve): with the probe's band section held, compensation is offered either way.
     if (frozen && verdictKeeper.collect())
-        frozenCaptureHasFilters = verdictKeeper.current()->filters.compensate;
+        frozenCaptureHasFilters =
+            verdictKeeper.current()->filters.compensate || verdictKeeper.current()->bandSectionHeld;
     if (!frozen)
         frozenCaptureHasFilters = false;
 

@@ -144,7 +144,8 @@ private:
     LiveAlignmentWatch alignmentWatch;
     FrozenVerdictKeeper verdictKeeper;
     std::optional<WarningCardText> shownCard;
-    // Whether the frozen capture holds filters to compensate, as its last verdict found.
+    // Whether the frozen capture holds filters to compensate, as its last verdict found (or the
+    // probe's band section to find them over).
     bool frozenCaptureHasFilters = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessorEditor)

@@ -77,6 +77,9 @@ void PluginAudioProcessor::captureAndRefit()
     capturedPairs = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(capacity),
                                                                std::max<std::int64_t>(0, captureBuffer.totalWritten.load())));
     captureBuffer.readLatest(captureX.data(), captureY.data(), captureBuffer.getCapacity());
+    // Only copied here: the probe is looked for in it on the refit's worker.
+    auto held = pairHistory.read();
+    capturedHistory = held.x.empty() ? nullptr : std::make_shared<const FrozenHistory>(std::move(held), getSampleRate());
     refitTransferFunction();
 }
 
@@ -115,11 +118,18 @@ void PluginAudioProcessor::refitTransferFunction()
     try
     {
         refitThread = std::thread(
-            [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, settings, smoothing, method,
-             sampleRate = getSampleRate()]
+            [this, alive = aliveFlag, x = captureX, y = captureY, held = capturedPairs, history = capturedHistory,
+             settings, smoothing, method, sampleRate = getSampleRate()]
             {
+                // The probe's band section, when the history held it, as the tool measures a
+                // recording of the probe. Looked for without compensation too: the window then
+                // offers it.
+                std::optional<analysis::BandSection> band;
+                if (history != nullptr)
+                    band = history->bandSection(settings.latencyX, settings.latencyY);
+                const auto* compensatedOverBand = band && settings.compensateFilters ? &*band : nullptr;
                 std::shared_ptr<const PublishedMeasurement> measurement;
-                if (auto capture = analysis::prepareCapture(x, y, settings))
+                if (auto capture = analysis::prepareCapture(x, y, settings, compensatedOverBand))
                     if (auto fit = analysis::fitCurve(*capture, method, smoothing))
                     {
                         const auto first = static_cast<std::ptrdiff_t>(x.size() - std::min(held, x.size()));
@@ -128,7 +138,7 @@ void PluginAudioProcessor::refitTransferFunction()
                         captured->y.assign(y.begin() + first, y.end());
                         measurement = std::make_shared<const PublishedMeasurement>(PublishedMeasurement {
                             std::make_shared<const analysis::PreparedCapture>(std::move(*capture)), std::move(*fit),
-                            sampleRate, std::move(captured) });
+                            sampleRate, std::move(captured), band.has_value() });
                     }
                 juce::MessageManager::callAsync(
                     [this, alive, measurement]
@@ -246,9 +256,10 @@ const juce::String PluginAudioProcessor::getName() const
     return "Varenne Probe";
 }
 
-void PluginAudioProcessor::prepareToPlay(double, int)
+void PluginAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     captureBuffer.reset();
+    pairHistory.prepare(probeHistoryLength(sampleRate));
 }
 
 void PluginAudioProcessor::releaseResources() {}
@@ -325,6 +336,7 @@ void PluginAudioProcessor::pushPairs(const double* x, const double* y, int numSa
     // Float input is converted before this point, so a denormal sample is captured as it came.
     const juce::ScopedNoDenormals noDenormals;
 
+    pairHistory.push(x, y, numSamples);
     if (x != nullptr)
     {
         captureBuffer.push(x, y, numSamples);

@@ -3,6 +3,8 @@
 
 #include "presets/PresetLibrary.h"
 #include "processor/CaptureRingBuffer.h"
+#include "processor/PairHistory.h"
+#include "processor/ProbeHistory.h"
 #include "processor/PublishedMeasurement.h"
 #include "processor/TransferFunctionTable.h"
 
@@ -55,7 +57,7 @@ public:
     // True once the ring holds at least the selected "Capture Length" of pairs.
     bool isCaptureComplete() const;
 
-    // Snapshots the whole ring, then refits from the snapshot.
+    // Snapshots the whole ring and the history, then refits from the snapshot.
     void captureAndRefit();
 
     // Estimates the curve from the snapshot on a worker thread; a request made while one
@@ -70,8 +72,9 @@ public:
     // A capture has been taken since the plug-in was created (message thread).
     bool hasCapture() const noexcept { return !captureX.empty(); }
 
-    // "Compensate Filters": refits measure the curve between the filters found around it.
-    // Kept in the saved state; off unless set.
+    // "Compensate Filters": refits measure the curve between the filters found around it: over
+    // the whole band when the history held the probe's band section at the freeze, otherwise on
+    // the steady tone. Kept in the saved state; off unless set.
     bool compensatesFilters() const;
     void setCompensatesFilters(bool on);
 
@@ -132,6 +135,9 @@ private:
     std::vector<double> captureX;
     std::vector<double> captureY;
     std::size_t capturedPairs = 0; // of captureX and captureY really captured: the newest ones
+    // Seconds of pairs, for the probe's band section; sized for the rate in prepareToPlay.
+    PairHistory pairHistory;
+    std::shared_ptr<const FrozenHistory> capturedHistory; // taken with captureX and captureY
     std::shared_ptr<const PublishedMeasurement> published;
     std::thread refitThread;
     std::atomic<bool> refitInProgress { false };

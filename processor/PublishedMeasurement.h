@@ -24,4 +24,7 @@ struct PublishedMeasurement
     // What the capture held, its newest pairs measured: those before them validate the clone.
     // Null when not known.
     std::shared_ptr<const CapturedPairs> captured;
+    // The history at the freeze held the probe's band section: with Compensate Filters on, the
+    // filters are found over the whole band.
+    bool bandSectionHeld = false;
 };

@@ -16,7 +16,7 @@ tsan="$VARENNE_ROOT/build-tsan"
 cmake -S "$VARENNE_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARENNE_WITH_JUCE=OFF \
     -DVARENNE_BUILD_BENCHMARKS=OFF -DVARENNE_SANITIZER=thread >/dev/null
 ninja -C "$tsan" -j"$(nproc)" test_capture
-TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture" --gtest_filter="CaptureRingBuffer.*"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$tsan/tests/processor/test_capture" --gtest_filter="CaptureRingBuffer.*:PairHistory.*"
 
 echo "== estimation and analysis libraries and capture under AddressSanitizer and UBSan"
 asan="$VARENNE_ROOT/build-asan"

@@ -49,6 +49,8 @@ struct PluginProcessorEditorTestAccess
     static const LiveAlignmentWatch& alignmentWatch(const Editor& e) { return e.alignmentWatch; }
     static const FrozenVerdictKeeper& verdicts(const Editor& e) { return e.verdictKeeper; }
     static void showLogoMenu(Editor& e) { e.showLogoMenu(); }
+    static bool offersFilterCompensation(const Editor& e) { return e.frozenCaptureHasFilters; }
+    static void toggleFilterCompensation(Editor& e) { e.toggleFilterCompensation(); }
 };
 
 namespace editor_test

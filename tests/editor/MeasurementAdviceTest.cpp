@@ -2,6 +2,7 @@
 // The window's measurement advice, driven tick by tick: the alignment watch and its card, the
 // card's words, the logo menu, and a verdict line that always speaks of the curve on screen.
 #include "EditorTestSupport.h"
+#include "ProbeThroughGear.h"
 
 #include "editor/LogoMenu.h"
 #include "editor/VerdictLine.h"
@@ -470,4 +471,31 @@ TEST(EditorMeasurementAdvice, ACardThatReappearsIsCentredOnThePlotAsItIsNow)
     const auto card = Access::warning(*f.editor).getBounds();
     EXPECT_EQ(card.getCentreX(), plot.getCentreX());
     EXPECT_NEAR(card.getCentreY(), plot.getCentreY(), 1);
+}
+
+// A freeze at the end of the probe, Compensate Filters off: the tone alone does not explain the
+// tone stack after the curve, yet the band section the history held does, so the logo menu offers
+// compensation, which then measures the curve between the filters over the band.
+TEST(EditorMeasurementAdvice, TheProbesBandSectionOffersFilterCompensationTheToneCannotExplain)
+{
+    EditorFixture f;
+    juce::uint32 clock = 0;
+    Access::setClock(*f.editor, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 2.0f);
+    setParameter(f.processor, ParameterIds::latencyX, ProbeThroughGear::delay);
+    ProbeThroughGear().playInto(f.processor);
+    f.click(Access::freeze(*f.editor));
+    const auto idleText = [&f] { return Access::tooltip(*f.editor).getIdleText(); };
+    ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }, 4000));
+
+    const auto offered = judgeFrozenCurve(frozenCurveOf(f.processor));
+    EXPECT_FALSE(offered.filters.compensate) << "the tone's model leaves the harmonics' phases unexplained";
+    EXPECT_TRUE(offered.bandSectionHeld);
+    EXPECT_TRUE(Access::offersFilterCompensation(*f.editor));
+    EXPECT_FALSE(idleText().contains("filters")) << idleText();
+
+    Access::toggleFilterCompensation(*f.editor);
+    ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().contains("filters over the band, compensated"); }, 4000))
+        << idleText();
+    EXPECT_TRUE(Access::offersFilterCompensation(*f.editor));
 }

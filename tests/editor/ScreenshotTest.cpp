@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a PNG of the window in each state for people to look at; asserts only that it was written.
 #include "EditorTestSupport.h"
+#include "ProbeThroughGear.h"
 
 #ifndef VARENNE_SCREENSHOT_DIR
 #error "VARENNE_SCREENSHOT_DIR must name the output folder"
@@ -102,4 +103,31 @@ TEST(EditorScreenshots, WritesTheFrozenVerdict)
     // The pointer leaves the controls, as it does when one reads the strip.
     Access::tooltip(e).updateForScreenPosition(e.getScreenPosition() + juce::Point<int>(350, 200));
     writePng(e, "frozen-verdict.png");
+}
+
+// The probe played through gear between filters and frozen at its end with Compensate Filters on:
+// the help strip names the filters over the band the history's band section gave.
+TEST(EditorScreenshots, WritesTheFrozenProbeBetweenFiltersOverTheBand)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    juce::uint32 clock = 0;
+    Access::setClock(e, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 2.0f);
+    setParameter(f.processor, ParameterIds::latencyX, ProbeThroughGear::delay);
+    f.processor.setCompensatesFilters(true);
+    ProbeThroughGear().playInto(f.processor);
+
+    f.tick();
+    f.click(Access::freeze(e));
+    for (int i = 0; i < 1000 && !Access::tooltip(e).getIdleText().contains("held out"); ++i)
+    {
+        clock += PluginProcessorEditor::kEditorTimerIntervalMs;
+        f.tick();
+        pumpMessagesFor(5);
+    }
+    EXPECT_TRUE(Access::tooltip(e).getIdleText().contains("filters over the band, compensated"))
+        << Access::tooltip(e).getIdleText();
+    Access::tooltip(e).updateForScreenPosition(e.getScreenPosition() + juce::Point<int>(350, 200));
+    writePng(e, "frozen-probe-band-filters.png");
 }
