@@ -71,10 +71,13 @@ void PluginProcessorEditor::forgetVerdict()
 void PluginProcessorEditor::updateVerdictLine(bool frozen)
 {
     // The tone's model may not explain filters that the band section does (a tone stack after
-    // the curve): with the probe's band section held, compensation is offered either way.
+    // the curve): with the probe's band section held, compensation is offered either way. A take
+    // (no steady tone) has its filters sought on it only when compensating: offered too.
     if (frozen && verdictKeeper.collect())
-        frozenCaptureHasFilters =
-            verdictKeeper.current()->filters.compensate || verdictKeeper.current()->bandSectionHeld;
+    {
+        const auto& verdict = *verdictKeeper.current();
+        frozenCaptureHasFilters = verdict.filters.compensate || verdict.bandSectionHeld || !verdict.filters.tone.found;
+    }
     if (!frozen)
         frozenCaptureHasFilters = false;
 

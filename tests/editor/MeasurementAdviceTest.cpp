@@ -499,3 +499,29 @@ TEST(EditorMeasurementAdvice, TheProbesBandSectionOffersFilterCompensationTheTon
         << idleText();
     EXPECT_TRUE(Access::offersFilterCompensation(*f.editor));
 }
+
+// A freeze of a take (plucked notes through a valve behind a DC blocker): no steady tone, so the
+// menu offers compensation, which seeks the coupling filters on the take and measures between them.
+TEST(EditorMeasurementAdvice, ATakeOffersFilterCompensationFoundOnTheTake)
+{
+    EditorFixture f;
+    juce::uint32 clock = 0;
+    Access::setClock(*f.editor, [&clock] { return clock; });
+    setParameter(f.processor, ParameterIds::captureLength, 2.0f);
+    const auto notes = chains::pluckedNotes(ProbeThroughGear::rate, 4.0, chains::musicalPartials());
+    chains::Chain dcBlocker;
+    dcBlocker.after = { { 1, 7.6 } };
+    dcBlocker.antiAlias = false;
+    ProbeThroughGear::play(f.processor, notes,
+                           chains::play(notes, chains::staticCurve(chains::tubeLike), dcBlocker, ProbeThroughGear::rate,
+                                        notes.size()));
+    f.click(Access::freeze(*f.editor));
+    const auto idleText = [&f] { return Access::tooltip(*f.editor).getIdleText(); };
+    ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().isNotEmpty(); }, 4000));
+    EXPECT_TRUE(Access::offersFilterCompensation(*f.editor));
+
+    Access::toggleFilterCompensation(*f.editor);
+    ASSERT_TRUE(tickUntil(f, clock, [&] { return idleText().contains("filters on the take, compensated"); }, 8000))
+        << idleText();
+    EXPECT_TRUE(idleText().startsWith("Static curve")) << idleText();
+}

@@ -31,7 +31,10 @@ struct ProbeThroughGear
     }
 
     // Prepares the processor and plays X and Y through processBlock as a host does, in blocks of 512.
-    void playInto(PluginAudioProcessor& processor) const
+    void playInto(PluginAudioProcessor& processor) const { play(processor, x, y); }
+
+    // The same for any X and Y (a take): Y as long as it is, X as far as it reaches.
+    static void play(PluginAudioProcessor& processor, const std::vector<double>& x, const std::vector<double>& y)
     {
         constexpr int block = 512;
         processor.setRateAndBufferSizeDetails(rate, block);
