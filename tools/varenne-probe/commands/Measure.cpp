@@ -74,6 +74,16 @@ explain the section. The line reads "filters       over the band, before the cur
 high-pass 10 Hz, low shelf +3.0 dB at 200 Hz; after it: 3 dB down at 6.1 kHz; compensated";
 the report's filters.band holds the shapes and its clone the filters as played.
 
+A take (music, no steady tone) has its coupling filters sought on the take itself: a
+high-pass before the curve and up to two after it, the curve between them fitted anew for
+each pair tried. The line says what the take told: "filters       on the take, before the
+curve: high-pass 15 Hz; after it: high-pass 8.0 Hz; compensated", "none found around the
+curve on the take", "not compensated: no curve between coupling filters explains the take"
+(a device with memory), or "not identified: the take is too short to tell the coupling
+filters" (it needs 1 s at least) or "... holds too little low end ...". A take that could
+not tell them is not judged for what untold filters cause (a branch gap, a misfit): a
+recording limit, with what to record instead.
+
 Reads WAV, AIFF and FLAC at any sample rate and bit depth. Prints the measured window (its
 time and X's and Y's peaks; a warning when X peaks more than 20 dB under full scale), the
 delay, the input range the capture covered, the largest gap between rising and falling
