@@ -120,7 +120,9 @@ TEST(EditorScreenshots, WritesTheFrozenProbeBetweenFiltersOverTheBand)
 
     f.tick();
     f.click(Access::freeze(e));
-    for (int i = 0; i < 1000 && !Access::tooltip(e).getIdleText().contains("held out"); ++i)
+    // The band's filters take a while to identify (seconds under the sanitizers): the loop ends
+    // as soon as the strip names them.
+    for (int i = 0; i < 12000 && !Access::tooltip(e).getIdleText().contains("filters over the band"); ++i)
     {
         clock += PluginProcessorEditor::kEditorTimerIntervalMs;
         f.tick();
