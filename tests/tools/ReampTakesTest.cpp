@@ -119,6 +119,12 @@ TEST_P(ReampTakes, MeasureTheDeviceWithTheDelayTakenOut)
         EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
     const auto report = juce::JSON::parse(folder.file("r.json"));
     EXPECT_EQ(report["latencyFrom"].toString(), "correlation");
+    // The report's delay is the one the line gives, positive when Y lags.
+    const std::string line = c.delayLine;
+    double stated = 0.0;
+    if (line.find(" by ") != std::string::npos)
+        stated = std::stod(line.substr(line.find(" by ") + 4)) * (line.rfind("Y lags", 0) == 0 ? 1.0 : -1.0);
+    EXPECT_NEAR(static_cast<double>(report["latencySamples"]), stated, 0.006) << run.out;
     EXPECT_TRUE(static_cast<bool>(report["static"])) << run.out;
     EXPECT_LT(static_cast<double>(report["reproductionErrorDb"]), -40.0) << run.out;
     // The loud part is measured, not a fade or a silent tail: X peaks there within 1 dB of the

@@ -153,9 +153,12 @@ juce::var validationObject(const std::optional<analysis::CloneValidation>& valid
 
 double usedDelay(const MeasureResult& result, const PreparedMeasurement& prepared)
 {
-    if (prepared.alignment.source == analysis::LatencySource::Marker)
-        return prepared.alignment.marker.delay;
-    return result.latencyX - result.latencyY;
+    const auto& alignment = prepared.alignment;
+    if (alignment.source == analysis::LatencySource::Marker)
+        return alignment.marker.delay;
+    // A delay found or given beyond the latencies' range was taken out by moving Y its whole
+    // samples, the fraction left to the latencies: both are the delay.
+    return static_cast<double>(alignment.shift) + result.latencyX - result.latencyY;
 }
 
 juce::String measureReportJson(const MeasureResult& result, const PreparedMeasurement& prepared,
