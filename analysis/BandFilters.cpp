@@ -91,12 +91,19 @@ Parameters parametersOf(const BeforeShape& s)
              s.highShelfDb, s.delaySamples };
 }
 
-LinearFilter beforeFilter(const BeforeShape& shape, double sampleRate, double toneOmega)
+// The shape's sections (the high-pass and the shelves), at unit gain.
+LinearFilter beforeSections(const BeforeShape& shape, double sampleRate)
 {
     LinearFilter filter;
     filter.sections.push_back(bilinearHighPass(2.0 * std::tan(pi * shape.highPassHz / sampleRate), 0.0));
     filter.sections.push_back(shelf(shape.lowShelfHz, shape.lowShelfDb, sampleRate, true));
     filter.sections.push_back(shelf(shape.highShelfHz, shape.highShelfDb, sampleRate, false));
+    return filter;
+}
+
+LinearFilter beforeFilter(const BeforeShape& shape, double sampleRate, double toneOmega)
+{
+    auto filter = beforeSections(shape, sampleRate);
     if (shape.delaySamples != 0.0)
     {
         const auto delay = fractionalDelay(shape.delaySamples);
@@ -131,9 +138,7 @@ struct CurveOutputs
     // below 0.45 of the rate).
     std::vector<std::vector<Complex>> operator()(const BeforeShape& shape) const
     {
-        auto before = beforeFilter(shape, rate, toneOmega);
-        before.fir.clear();
-        before.gain = 1.0;
+        auto before = beforeSections(shape, rate);
         before.gain = 1.0 / std::abs(before.response(toneOmega));
         // Bin by bin from e^(-i omega), kept once: the sections' values without a sine each.
         std::vector<Complex> response(n / 2 + 1);
