@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace analysis
 {
@@ -18,10 +19,15 @@ constexpr double errorFloorDb = -200.0;
 
 CoveredRange coveredInputRange(const std::vector<double>& normalisedX)
 {
-    if (normalisedX.empty())
-        return {};
-    const auto [lo, hi] = std::minmax_element(normalisedX.begin(), normalisedX.end());
-    return { *lo, *hi };
+    // Pairs that are not numbers are no input the estimator saw.
+    CoveredRange range { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    for (double v : normalisedX)
+        if (std::isfinite(v))
+        {
+            range.lowest = std::min(range.lowest, v);
+            range.highest = std::max(range.highest, v);
+        }
+    return range.lowest <= range.highest ? range : CoveredRange {};
 }
 
 BranchGap largestBranchGap(const std::vector<double>& normalisedX, const std::vector<double>& normalisedY)

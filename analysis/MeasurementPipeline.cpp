@@ -36,23 +36,6 @@ Peaks finitePairPeaks(const std::vector<double>& x, const std::vector<double>& y
         }
     return peaks;
 }
-// The lowest and highest finite inputs, in the estimator's units (X's peak is 1).
-CoveredRange finiteRange(const std::vector<double>& x)
-{
-    CoveredRange range { 1.0, -1.0 };
-    double peak = 0.0;
-    for (double v : x)
-        if (std::isfinite(v))
-        {
-            range.lowest = std::min(range.lowest, v);
-            range.highest = std::max(range.highest, v);
-            peak = std::max(peak, std::abs(v));
-        }
-    if (!(peak > 0.0))
-        return {};
-    return { range.lowest / peak, range.highest / peak };
-}
-
 std::vector<double> inPairUnitsOf(const TransferEstimate& estimate)
 {
     auto table = estimate.smoothedTable;
@@ -158,6 +141,24 @@ std::optional<CaptureOnItsFilters> identifyOnTheCapture(const std::vector<double
                                    { longer->y.begin() + first, longer->y.end() } },
                                  { std::move(take.x), std::move(take.y) } };
 }
+// The capture compensated: its pairs as the curve saw them, scaled to X's captured peak and to
+// their own Y's, and the capture as it came in the same units.
+std::optional<PreparedCapture> withPairsCompensated(PreparedCapture capture, const AlignedCapture& captured,
+                                                    const CompensatedPairs& curveSaw)
+{
+    capture.compensated = true;
+    const auto peaks = finitePairPeaks(captured.x, captured.y);
+    capture.peakX = peaks.x;
+    capture.returnedPeakY = peaks.y;
+    capture.peakY = finitePairPeaks(curveSaw.x, curveSaw.y).y;
+    if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
+        return std::nullopt;
+    capture.x = ScaledSamples(curveSaw.x, capture.peakX).toVector();
+    capture.y = ScaledSamples(curveSaw.y, capture.peakY).toVector();
+    capture.returnedY = ScaledSamples(captured.y, capture.peakY).toVector();
+    capture.capturedX = ScaledSamples(captured.x, capture.peakX).toVector();
+    return capture;
+}
 } // namespace
 
 FilterSeparation PreparedCapture::appliedFilters() const
@@ -188,37 +189,14 @@ std::optional<PreparedCapture> prepareCapture(const std::vector<double>& x, cons
     }
     if (settings.compensateFilters && !capture.filters.estimated && settings.sampleRate > 0.0)
         if (auto found = identifyOnTheCapture(x, y, settings, aligned->x.size(), capture.filters))
-        {
-            capture.compensated = true;
-            const auto captured = finitePairPeaks(found->captured.x, found->captured.y);
-            capture.peakX = captured.x;
-            capture.returnedPeakY = captured.y;
-            capture.peakY = finitePairPeaks(found->curveSaw.x, found->curveSaw.y).y;
-            if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
-                return std::nullopt;
-            capture.x = ScaledSamples(found->curveSaw.x, capture.peakX).toVector();
-            capture.y = ScaledSamples(found->curveSaw.y, capture.peakY).toVector();
-            capture.returnedY = ScaledSamples(found->captured.y, capture.peakY).toVector();
-            capture.capturedX = ScaledSamples(found->captured.x, capture.peakX).toVector();
-            return capture;
-        }
+            return withPairsCompensated(std::move(capture), found->captured, found->curveSaw);
     capture.compensated = settings.compensateFilters && capture.filters.compensate;
+    if (capture.compensated)
+        return withPairsCompensated(std::move(capture), *aligned, compensateFilters(aligned->x, aligned->y, capture.filters));
 
     const auto captured = finitePairPeaks(aligned->x, aligned->y);
     capture.peakX = captured.x;
     capture.returnedPeakY = captured.y;
-    if (capture.compensated)
-    {
-        const auto curveSaw = compensateFilters(aligned->x, aligned->y, capture.filters);
-        capture.peakY = finitePairPeaks(curveSaw.x, curveSaw.y).y;
-        if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
-            return std::nullopt;
-        capture.x = ScaledSamples(curveSaw.x, capture.peakX).toVector();
-        capture.y = ScaledSamples(curveSaw.y, capture.peakY).toVector();
-        capture.returnedY = ScaledSamples(aligned->y, capture.peakY).toVector();
-        capture.capturedX = ScaledSamples(aligned->x, capture.peakX).toVector();
-        return capture;
-    }
 
     capture.peakY = captured.y;
     if (!(capture.peakX > 0.0) || !(capture.peakY > 0.0))
@@ -263,7 +241,7 @@ std::optional<CurveFit> fitCurve(const PreparedCapture& capture, EstimationMetho
     if (!fit.estimate.valid)
         return std::nullopt;
     // Beyond the inputs reached the table is only continued: along its outermost stretch.
-    const auto reached = finiteRange(capture.x);
+    const auto reached = coveredInputRange(capture.x);
     auto continued = continuedBeyond(fit.estimate.table, reached.lowest, reached.highest);
     if (continued != fit.estimate.table)
     {

@@ -275,6 +275,22 @@ std::vector<double> musicalPartials(unsigned seed)
     return hz;
 }
 
+double peakBeforeCurve(const std::vector<double>& input, const Chain& chain, double sampleRate, size_t window)
+{
+    Chain before = chain;
+    before.after.clear();
+    before.shapeAfter.clear();
+    before.antiAlias = false;
+    before.noiseDb = -400.0;
+    before.delay = 0.0;
+    const auto heard =
+        play(input, [](const std::vector<double>& v, double) { return v; }, before, sampleRate, input.size());
+    double peak = 0.0;
+    for (size_t i = input.size() - std::min(window, input.size()); i < input.size(); ++i)
+        peak = std::max(peak, std::abs(heard[i]));
+    return peak;
+}
+
 std::vector<double> tone(double hz, double amplitude, double sampleRate, size_t length)
 {
     std::vector<double> v(length);

@@ -69,6 +69,10 @@ std::vector<double> pluckedNotes(double sampleRate, double seconds, const std::v
 // 48 partials at unrelated frequencies from 60 Hz to 6 kHz, as a guitar's DI holds.
 std::vector<double> musicalPartials(unsigned seed = 99);
 
+// The curve's input at its peak over the newest `window` samples: `input` through the chain's
+// filters before the curve (no delay, no noise).
+double peakBeforeCurve(const std::vector<double>& input, const Chain& chain, double sampleRate, size_t window);
+
 // A cosine of `hz` and `amplitude`, `length` samples at sampleRate.
 std::vector<double> tone(double hz, double amplitude, double sampleRate, size_t length);
 

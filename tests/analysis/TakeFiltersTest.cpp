@@ -86,15 +86,7 @@ TEST_P(TakeFilters, AreFoundAndTheCurveIsMeasuredBetweenThem)
     ASSERT_TRUE(fit.has_value());
     EXPECT_LT(analysis::reproductionErrorDb(*capture, fit->inPairUnits()), -35.0);
     // The curve's input as the device saw it: X through the filter before, at its peak over the window.
-    chains::Chain before = c.chain;
-    before.after.clear();
-    before.antiAlias = false;
-    before.noiseDb = -400.0;
-    const auto heard =
-        chains::play(take.x, [](const std::vector<double>& v, double) { return v; }, before, c.rate, take.x.size());
-    double inputPeak = 0.0;
-    for (size_t i = take.x.size() - captureLength; i < take.x.size(); ++i)
-        inputPeak = std::max(inputPeak, std::abs(heard[i]));
+    const double inputPeak = chains::peakBeforeCurve(take.x, c.chain, c.rate, captureLength);
     // Where the take drove the curve both ways.
     const auto covered = analysis::coveredInputRange(capture->x);
     EXPECT_LT(chains::shapeError(fit->curve, c.curve, inputPeak, 0.98 * std::min(-covered.lowest, covered.highest)), 1e-2);

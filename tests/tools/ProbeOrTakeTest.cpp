@@ -61,22 +61,6 @@ Measured measure(const TempFolder& folder, const juce::StringArray& args)
     return { juce::JSON::parse(folder.file("report.json")), readTable(folder.file("curve.tfunc")), run.out };
 }
 
-// The curve's input as the device saw it at a table's x of 1: X through the filters before the
-// curve, at its peak over the newest `window` samples of `x`.
-double curveInputPeak(const std::vector<double>& x, const chains::Chain& chain, size_t window)
-{
-    chains::Chain before = chain;
-    before.after.clear();
-    before.antiAlias = false;
-    before.noiseDb = -400.0;
-    before.delay = 0.0;
-    const auto heard = chains::play(x, [](const std::vector<double>& v, double) { return v; }, before, rate, x.size());
-    double peak = 0.0;
-    for (size_t i = x.size() - std::min(window, x.size()); i < x.size(); ++i)
-        peak = std::max(peak, std::abs(heard[i]));
-    return peak;
-}
-
 class ProbeOrTake : public testing::TestWithParam<DeviceCase>
 {
 };
@@ -113,7 +97,7 @@ TEST_P(ProbeOrTake, GiveTheSameVerdictCurveAndClone)
     // curve's own input: the same within 1e-2 of the output's range, offset and scale aside.
     const double probeInput = analysis::probePeak * chains::gainBefore(c.chain, analysis::probeToneHz);
     const auto captured = static_cast<size_t>(static_cast<double>(fromTake.report["captureLength"]));
-    const double takeInput = curveInputPeak(notes, c.chain, captured);
+    const double takeInput = chains::peakBeforeCurve(notes, c.chain, rate, captured);
     const auto& covered = fromTake.report["coveredInput"];
     const double reach =
         0.98 * std::min(-static_cast<double>(covered[0]), static_cast<double>(covered[1])) * takeInput;
